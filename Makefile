@@ -1,0 +1,28 @@
+# The two commands a newcomer needs:
+#   make run [FILE=some.mp4]   install what is missing, build, play (the sample when no FILE)
+#   make check                 install what is missing, build, run every test
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: run check deps build
+
+deps:
+	@bash scripts/deps
+
+$(BUILD)/CMakeCache.txt:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: deps $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+ifdef FILE
+	./$(BUILD)/CorvellePlayer "$(FILE)"
+else
+	cd $(BUILD) && ./CorvellePlayer
+endif
+
+# The tests that need a display start their own X servers (Xvfb) at the
+# screen sizes they test.
+check: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

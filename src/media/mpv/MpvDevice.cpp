@@ -1,0 +1,571 @@
+#include "media/mpv/MpvDevice.h"
+
+#include <mpv/client.h>
+#include <mpv/render.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace media {
+
+namespace {
+
+// A seek on a local file takes milliseconds; this only keeps a stuck engine
+// from hanging the program.
+constexpr int KSeekTimeoutMs = 10000;
+// How long Close waits for the engine to stop before leaving it behind.
+constexpr int KTeardownTimeoutMs = 3000;
+
+std::int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Seconds to whole milliseconds, truncated; negatives and NaN give 0. The
+// epsilon keeps a decimal duration such as 2.002 s, not exact in binary,
+// from truncating to 2001 ms.
+std::int32_t ToMs(double Seconds) {
+  if (!(Seconds > 0)) return 0;
+  const double Ms = std::floor(Seconds * 1000.0 + 1e-6);
+  if (Ms >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(Ms);
+}
+
+struct TEngineOption {
+  const char* Name;
+  const char* Value;
+  // Options that only switch off a feature may be missing from a build that
+  // lacks the feature; the others change behaviour the device relies on.
+  bool Required;
+};
+
+// The core plays the one named local file and nothing else: no user
+// configuration, scripts, key bindings or on-screen display; no network, no
+// playlists, no files found next to the media (subtitles, audio, cover art),
+// no resume state. It starts paused and keeps the file open at the end.
+constexpr TEngineOption KEngineOptions[] = {
+    {"config", "no", true},
+    {"terminal", "no", true},
+    {"msg-level", "all=no", true},
+    {"idle", "yes", true},
+    {"pause", "yes", true},
+    {"keep-open", "always", true},
+    {"vo", "libmpv", true},
+    {"hwdec", "no", true},
+    // The desktop's sound servers, then the sound card. Not SDL: the program
+    // runs SDL itself, and mpv would start and stop SDL's audio from a
+    // thread of its own. Without a usable sound device the media still
+    // plays, silently.
+    {"ao", "pipewire,pulse,alsa", true},
+    {"audio-fallback-to-null", "yes", true},
+    {"rebase-start-time", "yes", true},
+    {"hr-seek", "yes", true},
+    // Pictures are announced when they are due, and rendering never waits
+    // for their display time on the user-interface thread.
+    {"video-timing-offset", "0", true},
+    {"osd-level", "0", true},
+    {"osd-bar", "no", true},
+    {"osd-on-seek", "no", true},
+    {"sid", "no", true},
+    {"sub-auto", "no", true},
+    {"audio-file-auto", "no", true},
+    {"audio-display", "no", true},
+    {"save-position-on-quit", "no", true},
+    {"resume-playback", "no", true},
+    {"cache", "no", true},
+    {"demuxer-max-bytes", "32MiB", true},
+    {"demuxer-max-back-bytes", "8MiB", true},
+    {"load-unsafe-playlists", "no", true},
+    {"access-references", "no", true},
+    {"ordered-chapters", "no", true},
+    {"demuxer-lavf-o", "protocol_whitelist=file", true},
+    {"input-default-bindings", "no", true},
+    {"input-vo-keyboard", "no", true},
+    {"input-cursor", "no", true},
+    {"input-terminal", "no", true},
+    {"input-builtin-bindings", "no", false},
+    {"load-scripts", "no", false},
+    {"ytdl", "no", false},
+    {"osc", "no", false},
+    {"load-stats-overlay", "no", false},
+    {"load-osd-console", "no", false},
+    {"load-auto-profiles", "no", false},
+    {"cover-art-auto", "no", false},
+    {"autoload-files", "no", false},
+};
+
+std::string EngineError(const char* What, int Error) {
+  return std::string(What) + ": " + mpv_error_string(Error);
+}
+
+}  // namespace
+
+// What mpv's callbacks signal. They run on mpv's threads and must not call
+// back into mpv, so they only raise a flag, notify the waiting device and
+// post a wake-up to the user-interface loop.
+struct TMpvDevice::TSignals {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool EventsPending = false;
+  bool FramePending = false;
+  std::function<void()> Wake;
+};
+
+void TMpvDevice::TFreeAligned::operator()(std::uint8_t* P) const {
+  std::free(P);
+}
+
+void TMpvDevice::OnMpvWakeup(void* Context) {
+  auto* Signals = static_cast<TSignals*>(Context);
+  {
+    std::lock_guard<std::mutex> Guard(Signals->Lock);
+    Signals->EventsPending = true;
+  }
+  Signals->Changed.notify_all();
+  if (Signals->Wake) Signals->Wake();
+}
+
+void TMpvDevice::OnRenderUpdate(void* Context) {
+  auto* Signals = static_cast<TSignals*>(Context);
+  {
+    std::lock_guard<std::mutex> Guard(Signals->Lock);
+    Signals->FramePending = true;
+  }
+  Signals->Changed.notify_all();
+  if (Signals->Wake) Signals->Wake();
+}
+
+TMpvDevice::TMpvDevice(std::function<void()> Wake, int OpenTimeoutMs)
+    : FOpenTimeoutMs(OpenTimeoutMs), FSignals(std::make_shared<TSignals>()) {
+  FSignals->Wake = std::move(Wake);
+}
+
+TMpvDevice::~TMpvDevice() {
+  Close();
+}
+
+// ---------------------------------------------------------------------------
+// Engine lifetime
+
+void TMpvDevice::CreateEngine() {
+  // mpv refuses to start under a numeric locale other than "C" (its option
+  // parser reads decimal points).
+  const char* Numeric = std::setlocale(LC_NUMERIC, nullptr);
+  if (Numeric == nullptr || std::strcmp(Numeric, "C") != 0) std::setlocale(LC_NUMERIC, "C");
+
+  FHandle = mpv_create();
+  if (FHandle == nullptr) throw EMediaError("The media engine could not be started");
+
+  for (const TEngineOption& Option : KEngineOptions) {
+    const int R = mpv_set_option_string(FHandle, Option.Name, Option.Value);
+    if (R < 0 && (Option.Required || R != MPV_ERROR_OPTION_NOT_FOUND)) throw EMediaError(EngineError(Option.Name, R));
+  }
+  int R = mpv_initialize(FHandle);
+  if (R < 0) throw EMediaError(EngineError("The media engine could not be started", R));
+  // Errors only, kept as the text of a failed open; nothing reaches the terminal.
+  mpv_request_log_messages(FHandle, "error");
+  // The end of the media is news for the user-interface loop: without this
+  // nothing would wake it there (the last picture may come well before the
+  // end of the sound, and audio-only media has no pictures at all).
+  mpv_observe_property(FHandle, 0, "eof-reached", MPV_FORMAT_FLAG);
+
+  int AdvancedControl = 0;
+  mpv_render_param Params[] = {
+      {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+      {MPV_RENDER_PARAM_ADVANCED_CONTROL, &AdvancedControl},
+      {MPV_RENDER_PARAM_INVALID, nullptr},
+  };
+  R = mpv_render_context_create(&FRender, FHandle, Params);
+  if (R < 0) {
+    FRender = nullptr;
+    throw EMediaError(EngineError("The video renderer could not be started", R));
+  }
+
+  {
+    std::lock_guard<std::mutex> Guard(FSignals->Lock);
+    FSignals->EventsPending = false;
+    FSignals->FramePending = false;
+  }
+  mpv_set_wakeup_callback(FHandle, &TMpvDevice::OnMpvWakeup, FSignals.get());
+  mpv_render_context_set_update_callback(FRender, &TMpvDevice::OnRenderUpdate, FSignals.get());
+}
+
+void TMpvDevice::DestroyEngine() {
+  if (FHandle == nullptr) return;
+  mpv_handle* Handle = FHandle;
+  mpv_render_context* Render = FRender;
+  FHandle = nullptr;
+  FRender = nullptr;
+
+  // Callbacks off first. mpv runs each callback under the lock these calls
+  // take, so once they return neither runs again and nothing reaches this
+  // device or the wake function any more.
+  if (Render != nullptr) mpv_render_context_set_update_callback(Render, nullptr, nullptr);
+  mpv_set_wakeup_callback(Handle, nullptr, nullptr);
+
+  // Teardown order: the render context must be freed before the core it
+  // renders for is destroyed. Destroying the core waits for its threads,
+  // which may sit in a read that never returns (a stalled mount), so the
+  // teardown runs on a thread of its own and is left behind when it does not
+  // finish in time.
+  struct TDone {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Done = false;
+  };
+  auto Done = std::make_shared<TDone>();
+  auto TearDown = [Handle, Render, Done, Signals = FSignals] {
+    mpv_render_context_free(Render);
+    mpv_terminate_destroy(Handle);
+    {
+      std::lock_guard<std::mutex> Guard(Done->Lock);
+      Done->Done = true;
+    }
+    Done->Changed.notify_all();
+  };
+  std::thread Worker;
+  try {
+    Worker = std::thread(TearDown);
+  } catch (const std::system_error&) {
+    TearDown();
+    return;
+  }
+  std::unique_lock<std::mutex> Lock(Done->Lock);
+  const bool Finished =
+      Done->Changed.wait_for(Lock, std::chrono::milliseconds(KTeardownTimeoutMs), [&] { return Done->Done; });
+  Lock.unlock();
+  if (Finished)
+    Worker.join();
+  else
+    Worker.detach();
+}
+
+// ---------------------------------------------------------------------------
+// Open and close
+
+void TMpvDevice::FailOpen(const std::string& Message) {
+  Close();
+  throw EMediaError(Message);
+}
+
+void TMpvDevice::Open(const std::string& Path) {
+  Close();
+
+  if (Path.empty()) throw EMediaError("No file name given");
+  // Local files only, whatever mpv's stream layer would make of a URL.
+  if (Path.find("://") != std::string::npos) throw EMediaError("Not a local file");
+  // Regular files only: a FIFO, a device or a folder would block the engine
+  // or be read as something else.
+  struct stat Info {};
+  if (::stat(Path.c_str(), &Info) != 0) throw EMediaError(std::strerror(errno));
+  if (!S_ISREG(Info.st_mode)) throw EMediaError("Not a media file");
+
+  // An absolute path, so that mpv never reads a name as an option, a
+  // protocol or standard input ("-").
+  std::error_code Error;
+  const std::string FullPath = std::filesystem::absolute(Path, Error).lexically_normal().string();
+  if (Error) throw EMediaError(Error.message());
+
+  try {
+    CreateEngine();
+  } catch (const EMediaError& E) {
+    FailOpen(E.what());
+  }
+
+  const char* Command[] = {"loadfile", FullPath.c_str(), "replace", nullptr};
+  const int R = mpv_command(FHandle, Command);
+  if (R < 0) FailOpen(mpv_error_string(R));
+
+  // mpv's reply to loadfile says nothing about success: the file has loaded
+  // when FILE_LOADED arrives and the first picture is up at the first
+  // PLAYBACK_RESTART; END_FILE before that is a failure, whatever its reason.
+  const bool Settled = WaitUntil(NowMs() + FOpenTimeoutMs, [this] { return FEnded || (FLoaded && FRestarts > 0); });
+  if (FEnded) {
+    if (FEndReason == MPV_END_FILE_REASON_REDIRECT) FailOpen("Not a media file (a playlist)");
+    if (FEndError < 0) FailOpen(mpv_error_string(FEndError));
+    FailOpen(FLastError.empty() ? "The media could not be played" : FLastError);
+  }
+  if (!Settled) FailOpen("The media did not open in time");
+
+  FOpen = true;
+  FStopped = true;
+  FPositionOverride = 0;
+  std::int64_t VideoTrack = 0;
+  FHasVideo = mpv_get_property(FHandle, "current-tracks/video/id", MPV_FORMAT_INT64, &VideoTrack) >= 0;
+  FLengthAtOpen = Length();
+}
+
+void TMpvDevice::Close() {
+  DestroyEngine();
+  FOpen = false;
+  FLoaded = false;
+  FEnded = false;
+  FEndReason = 0;
+  FEndError = 0;
+  FRestarts = 0;
+  FLastError.clear();
+  FHasVideo = false;
+  FStopped = false;
+  FPositionOverride.reset();
+  FLengthAtOpen = 0;
+  FHasFrame = false;
+  FNewFrame = false;
+}
+
+// ---------------------------------------------------------------------------
+// Transport
+
+void TMpvDevice::SetPause(bool Paused) {
+  int Flag = Paused ? 1 : 0;
+  const int R = mpv_set_property(FHandle, "pause", MPV_FORMAT_FLAG, &Flag);
+  if (R < 0) throw EMediaError(mpv_error_string(R));
+}
+
+void TMpvDevice::Play() {
+  if (!FOpen) return;
+  FStopped = false;
+  FPositionOverride.reset();
+  // At the end mpv stays at the end (keep-open): Play there changes nothing,
+  // a replay seeks to 0 first.
+  SetPause(false);
+}
+
+void TMpvDevice::Pause() {
+  if (!FOpen) return;
+  FStopped = false;
+  // Setting the property returns when the core has taken it, so Mode()
+  // reads paused from here on.
+  SetPause(true);
+}
+
+void TMpvDevice::Seek(std::int32_t PositionMs) {
+  if (!FOpen) return;
+  const std::int32_t Target = std::clamp(PositionMs, std::int32_t{0}, Length());
+
+  // An exact seek from a paused player: it ends with the picture at or after
+  // the target on screen, reported by PLAYBACK_RESTART, and playback does
+  // not run on meanwhile. Events already queued are handled first, so that
+  // an earlier restart cannot pass for this one.
+  SetPause(true);
+  DrainEvents();
+  const std::uint64_t RestartsBefore = FRestarts;
+
+  mpv_node Args[3];
+  Args[0].format = MPV_FORMAT_STRING;
+  Args[0].u.string = const_cast<char*>("seek");
+  Args[1].format = MPV_FORMAT_DOUBLE;
+  Args[1].u.double_ = Target / 1000.0;
+  Args[2].format = MPV_FORMAT_STRING;
+  Args[2].u.string = const_cast<char*>("absolute+exact");
+  mpv_node_list List{3, Args, nullptr};
+  mpv_node Command;
+  Command.format = MPV_FORMAT_NODE_ARRAY;
+  Command.u.list = &List;
+  const int R = mpv_command_node(FHandle, &Command, nullptr);
+  if (R < 0) throw EMediaError(mpv_error_string(R));
+
+  // The device reads as sought even when the wait below gives up: the target
+  // is where the user asked to be.
+  FStopped = true;
+  FPositionOverride = Target;
+  const bool Done = WaitUntil(NowMs() + KSeekTimeoutMs, [&] { return FEnded || FRestarts > RestartsBefore; });
+  if (!Done) throw EMediaError("The seek did not finish in time");
+}
+
+std::int32_t TMpvDevice::Length() {
+  if (!FOpen) return 0;
+  // Once mpv has dropped the file its properties are gone; the length read
+  // at open stands in.
+  if (FEnded) return FLengthAtOpen;
+  const std::optional<double> Duration = GetDouble("duration");
+  return Duration ? ToMs(*Duration) : 0;
+}
+
+std::int32_t TMpvDevice::Position() {
+  if (!FOpen) return 0;
+  if (FPositionOverride) return *FPositionOverride;
+  const std::int32_t LengthMs = Length();
+  // mpv's time-pos stops a frame short of the duration at the end.
+  if (FEnded || GetFlag("eof-reached", false)) return LengthMs;
+  const std::optional<double> Time = GetDouble("time-pos");
+  return std::min(Time ? ToMs(*Time) : 0, LengthMs);
+}
+
+int TMpvDevice::Mode() {
+  if (!FOpen) return dmNotReady;
+  if (FEnded || FStopped || GetFlag("eof-reached", false)) return dmStopped;
+  return GetFlag("pause", true) ? dmPaused : dmPlaying;
+}
+
+ui::IVideoSource* TMpvDevice::Video() {
+  return FOpen && FHasVideo ? this : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Events and pictures
+
+bool TMpvDevice::Pump() {
+  if (FHandle != nullptr) {
+    DrainEvents();
+    RenderIfDue();
+  }
+  const bool NewFrame = FNewFrame;
+  FNewFrame = false;
+  return NewFrame;
+}
+
+void TMpvDevice::DrainEvents() {
+  if (FHandle == nullptr) return;
+  {
+    // Cleared before draining: an event queued from here on raises it again.
+    std::lock_guard<std::mutex> Guard(FSignals->Lock);
+    FSignals->EventsPending = false;
+  }
+  for (;;) {
+    const mpv_event* Event = mpv_wait_event(FHandle, 0);
+    if (Event->event_id == MPV_EVENT_NONE) break;
+    HandleEvent(*Event);
+  }
+}
+
+void TMpvDevice::HandleEvent(const mpv_event& Event) {
+  switch (Event.event_id) {
+    case MPV_EVENT_FILE_LOADED:
+      FLoaded = true;
+      break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+      ++FRestarts;
+      break;
+    case MPV_EVENT_END_FILE: {
+      // With keep-open the end of the media does not unload the file: this
+      // is a failure to load or a loss of the file (a read error, say). The
+      // first one counts; the core plays only the one file.
+      if (!FEnded) {
+        const auto* End = static_cast<const mpv_event_end_file*>(Event.data);
+        FEnded = true;
+        FEndReason = End->reason;
+        FEndError = End->error;
+      }
+      break;
+    }
+    case MPV_EVENT_SHUTDOWN:
+      FEnded = true;
+      break;
+    case MPV_EVENT_LOG_MESSAGE: {
+      const auto* Message = static_cast<const mpv_event_log_message*>(Event.data);
+      std::string Text = Message->text != nullptr ? Message->text : "";
+      while (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r')) Text.pop_back();
+      if (!Text.empty()) FLastError = Text;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool TMpvDevice::RenderIfDue() {
+  if (FRender == nullptr) return false;
+  {
+    std::lock_guard<std::mutex> Guard(FSignals->Lock);
+    FSignals->FramePending = false;
+  }
+  if ((mpv_render_context_update(FRender) & MPV_RENDER_UPDATE_FRAME) == 0) return false;
+  return RenderFrame(false);
+}
+
+bool TMpvDevice::RenderFrame(bool Resized) {
+  if (!FPixels) {
+    const std::size_t Bytes = static_cast<std::size_t>(FStride) * static_cast<std::size_t>(FHeight);
+    FPixels.reset(static_cast<std::uint8_t*>(std::aligned_alloc(64, Bytes)));
+    if (!FPixels) throw std::bad_alloc();
+  }
+  // mpv asks for redraws of the picture it showed last (after a seek, for
+  // one); they are rendered, as mpv waits for them, but are no new picture.
+  mpv_render_frame_info Next{};
+  const bool Redraw = mpv_render_context_get_info(FRender, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &Next}) >= 0 &&
+                      (Next.flags & MPV_RENDER_FRAME_INFO_REDRAW) != 0;
+  int Size[2] = {FWidth, FHeight};
+  std::size_t Stride = static_cast<std::size_t>(FStride);
+  int BlockForTargetTime = 0;
+  mpv_render_param Params[] = {
+      {MPV_RENDER_PARAM_SW_SIZE, Size},
+      {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("bgr0")},
+      {MPV_RENDER_PARAM_SW_STRIDE, &Stride},
+      {MPV_RENDER_PARAM_SW_POINTER, FPixels.get()},
+      {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &BlockForTargetTime},
+      {MPV_RENDER_PARAM_INVALID, nullptr},
+  };
+  if (mpv_render_context_render(FRender, Params) < 0) return false;
+  if (Redraw && FHasFrame && !Resized) return false;
+  FHasFrame = true;
+  FNewFrame = true;
+  ++FSerial;
+  return true;
+}
+
+bool TMpvDevice::WaitUntil(std::int64_t DeadlineMs, const std::function<bool()>& Done) {
+  const auto Deadline = std::chrono::steady_clock::time_point(std::chrono::milliseconds(DeadlineMs));
+  for (;;) {
+    DrainEvents();
+    RenderIfDue();
+    if (Done()) return true;
+    std::unique_lock<std::mutex> Lock(FSignals->Lock);
+    const bool Signalled = FSignals->Changed.wait_until(
+        Lock, Deadline, [this] { return FSignals->EventsPending || FSignals->FramePending; });
+    Lock.unlock();
+    if (!Signalled) {
+      DrainEvents();
+      RenderIfDue();
+      return Done();
+    }
+  }
+}
+
+void TMpvDevice::SetOutputSize(int Width, int Height) {
+  Width = std::max(Width, 1);
+  Height = std::max(Height, 1);
+  if (Width == FWidth && Height == FHeight) return;
+  const bool HadFrame = FHasFrame;
+  FWidth = Width;
+  FHeight = Height;
+  FStride = (Width * 4 + 63) / 64 * 64;
+  FPixels.reset();
+  FHasFrame = false;
+  // mpv draws the current picture again when asked to render without a new
+  // one, so a paused video follows the size at once.
+  if (HadFrame && FRender != nullptr) RenderFrame(true);
+}
+
+const std::uint8_t* TMpvDevice::FramePixels() const {
+  return FHasFrame ? FPixels.get() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Properties: every read is a fresh query of the core.
+
+bool TMpvDevice::GetFlag(const char* Name, bool Default) {
+  int Flag = 0;
+  if (FHandle == nullptr || mpv_get_property(FHandle, Name, MPV_FORMAT_FLAG, &Flag) < 0) return Default;
+  return Flag != 0;
+}
+
+std::optional<double> TMpvDevice::GetDouble(const char* Name) {
+  double Value = 0;
+  if (FHandle == nullptr || mpv_get_property(FHandle, Name, MPV_FORMAT_DOUBLE, &Value) < 0) return std::nullopt;
+  return Value;
+}
+
+}  // namespace media

@@ -1,0 +1,152 @@
+// The media device that plays real files, over libmpv.
+//
+// One mpv core per open file: Open makes it, Close tears it down, so nothing
+// of one file (options, playlist, engine state) reaches the next. The core
+// plays exactly the one named local, regular file: no configuration, scripts,
+// playlists, network, external tracks, subtitles or on-screen display.
+//
+// Pictures are rendered by libmpv's software renderer into a buffer the device
+// owns, always on the calling (user-interface) thread: in Pump(), and also
+// while Open and Seek wait, because mpv's video output waits for each picture
+// to be taken before playback can go on.
+//
+// The wake function is called for each new picture and for each engine event,
+// among them the end of the media, and never while the device is paused with
+// nothing to report.
+//
+// Timeline, as the rest of the program sees it:
+// - Times are mpv's playback times with the container's start time rebased
+//   to 0, in whole milliseconds (truncated), clamped to [0, Length()]. mpv
+//   reads no start time from MP4 files: there the timeline is the
+//   container's own, which begins at 0, and pictures that the container
+//   places later (an edit list's delay) simply begin later.
+// - A freshly opened device is stopped at 0, whatever the time of the first
+//   picture (a WMV's first video frame is at 46 ms, for instance).
+// - After a seek the device reads exactly the target, although mpv stands on
+//   the first frame at or after it, until Play moves it.
+// - The end is mpv's eof-reached, because mpv stops one frame short of the
+//   duration there; the device then reads Length().
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "media/MediaDevice.h"
+#include "ui/Platform.h"
+
+struct mpv_handle;
+struct mpv_render_context;
+struct mpv_event;
+
+namespace media {
+
+class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
+ public:
+  // Wake: thread-safe; posts a wake-up to the user-interface loop, which then
+  // calls Pump(). It may be called from any thread, also while Open or Seek
+  // run. OpenTimeoutMs bounds Open for media that neither loads nor fails.
+  explicit TMpvDevice(std::function<void()> Wake, int OpenTimeoutMs = 15000);
+  // Closes the device; never hangs.
+  ~TMpvDevice() override;
+
+  TMpvDevice(const TMpvDevice&) = delete;
+  TMpvDevice& operator=(const TMpvDevice&) = delete;
+
+  // Opens Path, which must name an existing regular file; anything else (a
+  // folder, a FIFO, a device, a URL, a playlist) fails at once or when mpv
+  // says so. On success the device is stopped at position 0 with the first
+  // picture rendered.
+  void Open(const std::string& Path) override;
+  // Never hangs: an engine that does not stop within a bounded time is left
+  // to finish on its own.
+  void Close() override;
+  bool IsOpen() const override { return FOpen; }
+
+  void Play() override;
+  void Pause() override;
+  // Clamps the target to [0, Length()]. Waits at most a bounded time and
+  // throws EMediaError when mpv does not finish the seek within it.
+  void Seek(std::int32_t PositionMs) override;
+  std::int32_t Position() override;
+  std::int32_t Length() override;
+  int Mode() override;
+
+  // This device while a file with a video track is open; null when closed and
+  // for audio-only media, which play with no picture.
+  ui::IVideoSource* Video() override;
+  bool Pump() override;
+
+  // ui::IVideoSource. The size applies at once: the current picture is
+  // rendered again at the new size. Sizes below 1 count as 1.
+  void SetOutputSize(int Width, int Height) override;
+  const std::uint8_t* FramePixels() const override;
+  int FrameWidth() const override { return FWidth; }
+  int FrameHeight() const override { return FHeight; }
+  int FrameStride() const override { return FStride; }
+  std::uint64_t FrameSerial() const override { return FSerial; }
+
+ private:
+  struct TSignals;
+  struct TFreeAligned {
+    void operator()(std::uint8_t* P) const;
+  };
+
+  // mpv's callbacks, on mpv's threads: they only signal.
+  static void OnMpvWakeup(void* Context);
+  static void OnRenderUpdate(void* Context);
+
+  void CreateEngine();
+  void DestroyEngine();
+  [[noreturn]] void FailOpen(const std::string& Message);
+
+  // Handles every queued mpv event; the queue is empty afterwards.
+  void DrainEvents();
+  void HandleEvent(const mpv_event& Event);
+  // Renders when mpv has a picture due; returns whether it was a new one.
+  bool RenderIfDue();
+  // Renders mpv's current picture into the buffer; returns whether that made
+  // a new picture: a new frame, the first one, or one at a new size.
+  bool RenderFrame(bool Resized);
+  // Keeps events and pictures flowing until Done() holds or DeadlineMs (on
+  // the steady clock) passes; returns Done().
+  bool WaitUntil(std::int64_t DeadlineMs, const std::function<bool()>& Done);
+
+  bool GetFlag(const char* Name, bool Default);
+  std::optional<double> GetDouble(const char* Name);
+  void SetPause(bool Paused);
+
+  int FOpenTimeoutMs;
+  // Shared with mpv's callbacks, which only signal through it.
+  std::shared_ptr<TSignals> FSignals;
+
+  mpv_handle* FHandle = nullptr;
+  mpv_render_context* FRender = nullptr;
+
+  // The file's state, reset by Close.
+  bool FOpen = false;
+  bool FLoaded = false;         // MPV_EVENT_FILE_LOADED seen
+  bool FEnded = false;          // MPV_EVENT_END_FILE seen: mpv dropped the file
+  int FEndReason = 0;           // of that event
+  int FEndError = 0;            // of that event
+  std::uint64_t FRestarts = 0;  // MPV_EVENT_PLAYBACK_RESTART count
+  std::string FLastError;       // the newest error logged by mpv
+  bool FHasVideo = false;
+  bool FStopped = false;                          // stopped by Open or Seek, until Play or Pause
+  std::optional<std::int32_t> FPositionOverride;  // the position Open or Seek left
+  std::int32_t FLengthAtOpen = 0;                 // read only when mpv dropped the file
+
+  // The picture buffer, "bgr0", of the size SetOutputSize asked for; rows and
+  // start aligned to 64 bytes for mpv's SIMD paths. Made on first use.
+  int FWidth = 1024;
+  int FHeight = 768;
+  int FStride = 1024 * 4;
+  std::unique_ptr<std::uint8_t, TFreeAligned> FPixels;
+  bool FHasFrame = false;
+  bool FNewFrame = false;  // rendered since the last Pump
+  std::uint64_t FSerial = 0;
+};
+
+}  // namespace media

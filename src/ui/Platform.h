@@ -1,0 +1,119 @@
+// The window-system interface the framework runs on.
+//
+// An abstract interface so that it can be mocked out: the SDL backend
+// (ui/sdl) drives a real window; the headless backend (ui/headless) scripts
+// the screen, the input and the clock for tests. Nothing outside those two
+// folders knows which window system is underneath.
+//
+// Threads: every call is made on the user-interface thread, except Wake(),
+// which any thread may call at any time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ui/Clock.h"
+#include "ui/Types.h"
+
+namespace ui {
+
+// A source of video frames shown inside a panel. Frames are 32-bit pixels,
+// bytes blue, green, red, unused ("bgr0"), of the size last asked for with
+// SetOutputSize, which the source letterboxes as it sees fit.
+class IVideoSource {
+ public:
+  virtual ~IVideoSource() = default;
+  virtual void SetOutputSize(int Width, int Height) = 0;
+  // The newest complete frame, or null while there is none. Valid until the
+  // next call into the source.
+  virtual const std::uint8_t* FramePixels() const = 0;
+  virtual int FrameWidth() const = 0;
+  virtual int FrameHeight() const = 0;
+  virtual int FrameStride() const = 0;
+  // Changes whenever FramePixels() holds a new picture.
+  virtual std::uint64_t FrameSerial() const = 0;
+};
+
+// Draws one frame. Rectangles are in window client pixels; nothing is drawn
+// outside Clip.
+class ICanvas {
+ public:
+  virtual ~ICanvas() = default;
+  virtual void FillRect(const TRect& R, TColor Color, const TRect& Clip) = 0;
+  // Draws Bitmap scaled to Dest (1:1 when Dest has the bitmap's size).
+  virtual void DrawBitmap(const TBitmap& Bitmap, const TRect& Dest, const TRect& Clip) = 0;
+  // Draws Text with its top-left corner at (X, Y), without background.
+  virtual void DrawText(const TFont& Font, const std::string& Text, int X, int Y, const TRect& Clip) = 0;
+  virtual void DrawVideo(IVideoSource& Source, const TRect& Dest, const TRect& Clip) = 0;
+};
+
+enum class TInputKind {
+  MouseMove,  // X, Y
+  MouseDown,  // Button, X, Y, DoubleClick
+  MouseUp,    // Button, X, Y
+  KeyPress,   // Key: the character of the key (27 for Esc)
+  Close,      // the system's command to close the window
+  Resize,     // Width, Height: the window's new client size
+  Expose,     // the window's content was lost and must be drawn again
+  Wake,       // Wake() was called
+};
+
+struct TInputEvent {
+  TInputKind Kind = TInputKind::Wake;
+  int X = 0;  // window client pixels
+  int Y = 0;
+  TMouseButton Button = TMouseButton::mbLeft;
+  bool DoubleClick = false;
+  char Key = 0;
+  unsigned Modifiers = 0;  // TShiftState ssShift, ssAlt, ssCtrl
+  int Width = 0;
+  int Height = 0;
+};
+
+enum class TMessageKind { Information, Error };
+
+struct TWindowParams {
+  std::string Title;
+  TRect Bounds;  // screen pixels
+  bool Borderless = true;
+  bool StayOnTop = true;
+  TBitmapPtr Icon;       // 32 x 32, may be null
+  TBitmapPtr SmallIcon;  // 16 x 16, may be null
+};
+
+class IPlatform {
+ public:
+  virtual ~IPlatform() = default;
+
+  virtual IClock& Clock() = 0;
+
+  // The whole primary screen in pixels, not the part left free by task bars.
+  virtual TSize ScreenSize() = 0;
+
+  // Creates the one window, hidden, with the client size of Params.Bounds.
+  // Later changes of its client size come as Resize events.
+  virtual void CreateWindow(const TWindowParams& Params) = 0;
+  virtual void ShowWindow() = 0;
+  virtual void DestroyWindow() = 0;
+  virtual void SetWindowTitle(const std::string& Title) = 0;
+  virtual void SetCursorVisible(bool Visible) = 0;
+
+  // Takes the next event. Blocks until one arrives, Wake() is called or the
+  // clock reaches DeadlineMs (no deadline when negative). Returns false when
+  // it returns without an event.
+  virtual bool WaitEvent(std::int64_t DeadlineMs, TInputEvent& Event) = 0;
+  // Takes the next event without waiting.
+  virtual bool PollEvent(TInputEvent& Event) = 0;
+  // Makes a waiting or the next WaitEvent return a Wake event. Thread-safe.
+  virtual void Wake() = 0;
+
+  // One frame: everything drawn between the two calls is shown at once.
+  virtual ICanvas& BeginFrame() = 0;
+  virtual void EndFrame() = 0;
+
+  // A modal box with one "OK" button, which Enter and Esc also press, centred
+  // on the screen. Returns when it is answered.
+  virtual void ShowMessageBox(TMessageKind Kind, const std::string& Title, const std::string& Text) = 0;
+};
+
+}  // namespace ui

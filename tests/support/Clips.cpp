@@ -1,0 +1,261 @@
+#include "support/Clips.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FfmpegPath() {
+#ifdef CORVELLE_FFMPEG
+  const std::string Configured = CORVELLE_FFMPEG;
+  // CMake leaves "FFMPEG-NOTFOUND" (or nothing) when it found none.
+  if (!Configured.empty() && Configured.find("NOTFOUND") == std::string::npos) return Configured;
+#endif
+  return "ffmpeg";
+}
+
+// ffprobe comes with ffmpeg and lives next to it.
+std::string FfprobePath() {
+  std::string Path = FfmpegPath();
+  const std::string Name = "ffmpeg";
+  if (Path.size() >= Name.size() && Path.compare(Path.size() - Name.size(), Name.size(), Name) == 0)
+    Path.replace(Path.size() - Name.size(), Name.size(), "ffprobe");
+  else
+    Path = "ffprobe";
+  return Path;
+}
+
+std::string Quote(const std::string& S) {
+  std::string Out = "'";
+  for (char C : S) Out += C == '\'' ? std::string("'\\''") : std::string(1, C);
+  return Out + "'";
+}
+
+std::string ReadFile(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream Text;
+  Text << In.rdbuf();
+  return Text.str();
+}
+
+void WriteFile(const std::string& Path, const std::string& Bytes) {
+  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+  Out << Bytes;
+  if (!Out.flush()) throw std::runtime_error("Cannot write " + Path);
+}
+
+// The per-process folder; removed at exit by the process that made it (not
+// by a forked child).
+class TClipFolder {
+ public:
+  TClipFolder() {
+    const char* Tmp = std::getenv("TMPDIR");
+    std::string Template = std::string(Tmp != nullptr && *Tmp != '\0' ? Tmp : "/tmp") + "/corvelle-clips-XXXXXX";
+    std::vector<char> Buffer(Template.begin(), Template.end());
+    Buffer.push_back('\0');
+    if (::mkdtemp(Buffer.data()) == nullptr)
+      throw std::runtime_error("Cannot make a folder for test clips: " + std::string(std::strerror(errno)));
+    FPath = Buffer.data();
+    FOwner = ::getpid();
+  }
+  ~TClipFolder() {
+    if (::getpid() != FOwner) return;
+    std::error_code Ignored;
+    fs::remove_all(FPath, Ignored);
+  }
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::string FPath;
+  pid_t FOwner = 0;
+};
+
+TClipFolder& Folder() {
+  static TClipFolder Instance;
+  return Instance;
+}
+
+// Runs ffmpeg to write Out; the file appears only when complete.
+void RunFfmpeg(const std::string& Arguments, const std::string& Out) {
+  const std::string Part = Out + ".part" + fs::path(Out).extension().string();
+  const std::string Log = Out + ".log";
+  const std::string Command = Quote(FfmpegPath()) + " -nostdin -hide_banner -loglevel error -y " + Arguments + " " +
+                              Quote(Part) + " >" + Quote(Log) + " 2>&1";
+  const int Status = std::system(Command.c_str());
+  if (Status != 0 || !fs::exists(Part))
+    throw std::runtime_error("ffmpeg could not make " + Out + " (status " + std::to_string(Status) +
+                             "): " + ReadFile(Log));
+  fs::rename(Part, Out);
+  fs::remove(Log);
+}
+
+std::string Make(TClip Clip, const std::string& Dir) {
+  const std::string Base = Dir + "/" + ClipName(Clip);
+  switch (Clip) {
+    case TClip::Wmv: {
+      const std::string Out = Base + ".wmv";
+      RunFfmpeg(
+          "-f lavfi -i testsrc2=size=1024x768:rate=30:duration=3 "
+          "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=3 "
+          "-c:v wmv2 -b:v 1000k -c:a wmav2 -b:a 64k -f asf",
+          Out);
+      return Out;
+    }
+    case TClip::OffsetMp4: {
+      const std::string Out = Base + ".mp4";
+      RunFfmpeg(
+          "-f lavfi -i testsrc2=size=320x240:rate=25:duration=3 "
+          "-c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p -output_ts_offset 2 -f mp4",
+          Out);
+      return Out;
+    }
+    case TClip::Wav: {
+      const std::string Out = Base + ".wav";
+      RunFfmpeg("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2.002 -c:a pcm_s16le -f wav", Out);
+      return Out;
+    }
+    case TClip::Corrupt: {
+      const std::string Out = Base + ".wmv";
+      std::mt19937 Random(20240611);
+      std::string Bytes(200000, '\0');
+      for (char& B : Bytes) B = static_cast<char>(Random() & 0xFF);
+      WriteFile(Out, Bytes);
+      return Out;
+    }
+    case TClip::Empty: {
+      const std::string Out = Base + ".wmv";
+      WriteFile(Out, "");
+      return Out;
+    }
+    case TClip::Text: {
+      const std::string Out = Base + ".wmv";
+      WriteFile(Out, "This is not a video.\nIt is a text file with the wrong name.\n");
+      return Out;
+    }
+    case TClip::Playlist: {
+      const std::string Out = Base + ".wmv";
+      WriteFile(Out, "#EXTM3U\n" + ClipPath(TClip::Wmv) + "\n");
+      return Out;
+    }
+    case TClip::Directory: {
+      const std::string Out = Base + ".wmv";
+      fs::create_directory(Out);
+      fs::copy_file(ClipPath(TClip::Wmv), Out + "/inside.wmv");
+      return Out;
+    }
+    case TClip::Ramp: {
+      const std::string Out = Base + ".mp4";
+      RunFfmpeg(
+          "-f lavfi -i color=c=black:size=64x48:rate=25:duration=20,geq=lum='16+10*T':cb=128:cr=128 "
+          "-c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p -f mp4",
+          Out);
+      return Out;
+    }
+    case TClip::Fifo: {
+      const std::string Out = Base + ".wmv";
+      if (::mkfifo(Out.c_str(), 0600) != 0)
+        throw std::runtime_error("Cannot make a FIFO: " + std::string(std::strerror(errno)));
+      return Out;
+    }
+  }
+  throw std::logic_error("Unknown clip");
+}
+
+// Guards the cache. Recursive: a clip may be made from another one.
+std::recursive_mutex& CacheLock() {
+  static std::recursive_mutex Lock;
+  return Lock;
+}
+
+}  // namespace
+
+// Luma 16 + 10 t in the limited range, as the screen shows it in full range.
+double RampLevel(double Seconds) { return 10.0 * Seconds * 255.0 / 219.0; }
+
+const char* ClipName(TClip Clip) {
+  switch (Clip) {
+    case TClip::Wmv:
+      return "Wmv";
+    case TClip::OffsetMp4:
+      return "OffsetMp4";
+    case TClip::Wav:
+      return "Wav";
+    case TClip::Corrupt:
+      return "Corrupt";
+    case TClip::Empty:
+      return "Empty";
+    case TClip::Text:
+      return "Text";
+    case TClip::Playlist:
+      return "Playlist";
+    case TClip::Directory:
+      return "Directory";
+    case TClip::Fifo:
+      return "Fifo";
+    case TClip::Ramp:
+      return "Ramp";
+  }
+  return "Unknown";
+}
+
+const std::string& ClipDir() {
+  std::lock_guard<std::recursive_mutex> Guard(CacheLock());
+  return Folder().Path();
+}
+
+const std::string& ClipPath(TClip Clip) {
+  std::lock_guard<std::recursive_mutex> Guard(CacheLock());
+  static std::map<TClip, std::string> Made;
+  auto It = Made.find(Clip);
+  if (It == Made.end()) It = Made.emplace(Clip, Make(Clip, ClipDir())).first;
+  return It->second;
+}
+
+namespace {
+
+double ProbeFormat(const std::string& Path, const std::string& Entry) {
+  const std::string Command = Quote(FfprobePath()) + " -v error -show_entries format=" + Entry +
+                              " -of default=noprint_wrappers=1:nokey=1 " + Quote(Path) + " 2>&1";
+  FILE* Pipe = ::popen(Command.c_str(), "r");
+  if (Pipe == nullptr) throw std::runtime_error("Cannot run ffprobe");
+  std::string Output;
+  char Buffer[256];
+  while (std::fgets(Buffer, sizeof Buffer, Pipe) != nullptr) Output += Buffer;
+  const int Status = ::pclose(Pipe);
+  if (Status != 0) throw std::runtime_error("ffprobe failed on " + Path + ": " + Output);
+  if (Output.rfind("N/A", 0) == 0) return 0;
+  try {
+    return std::stod(Output);
+  } catch (const std::exception&) {
+    throw std::runtime_error("ffprobe gave no " + Entry + " for " + Path + ": " + Output);
+  }
+}
+
+}  // namespace
+
+double ProbeStartSeconds(const std::string& Path) {
+  return ProbeFormat(Path, "start_time");
+}
+
+double ProbeDurationSeconds(const std::string& Path) {
+  return ProbeFormat(Path, "duration");
+}
+
+}  // namespace test

@@ -1,0 +1,52 @@
+// Small real media files for tests, made with ffmpeg on first use into a
+// temporary folder of the test process (removed when it exits), and reused
+// for the rest of the run.
+//
+// ffmpeg is the one the build found (CORVELLE_FFMPEG), else "ffmpeg" on the
+// PATH. A clip that cannot be made throws std::runtime_error with ffmpeg's
+// own messages. Safe to call from several threads.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace test {
+
+enum class TClip {
+  Wmv,        // 3 s, 1024 x 768, 30 fps WMV2 moving test pattern, WMA2 440 Hz tone (ASF)
+  OffsetMp4,  // 3 s, 320 x 240, 25 fps H.264 without audio whose first timestamp is 2 s
+  Wav,        // 2.002 s, 48 kHz 440 Hz tone, audio only: 2002 ms is not exact in binary
+  Corrupt,    // 200 kB of pseudo-random bytes, named .wmv
+  Empty,      // an empty file named .wmv
+  Text,       // a few lines of text named .wmv
+  Playlist,   // an M3U playlist naming the Wmv clip, named .wmv
+  Directory,  // a folder named .wmv holding a copy of the Wmv clip
+  Fifo,       // a named pipe nobody writes to, named .wmv
+  Ramp,       // 20 s, 64 x 48, 25 fps H.264 grey picture whose level is RampLevel(t)
+};
+
+// The red (= green = blue) level the Ramp clip shows t seconds in, as
+// converted to RGB for the screen: it rises by about 11.6 a second.
+double RampLevel(double Seconds);
+
+// The clip's absolute path, made on the first call for it.
+const std::string& ClipPath(TClip Clip);
+
+// The folder the clips are made in: a place for a test's own scratch files,
+// removed with the clips.
+const std::string& ClipDir();
+
+// A name for test output, e.g. "OffsetMp4".
+const char* ClipName(TClip Clip);
+// GoogleTest prints parameters with it.
+inline void PrintTo(TClip Clip, std::ostream* Out) {
+  *Out << ClipName(Clip);
+}
+
+// The container's start time and duration in seconds as ffprobe reports
+// them (0 when it reports none). Throw std::runtime_error when ffprobe cannot
+// read the file.
+double ProbeStartSeconds(const std::string& Path);
+double ProbeDurationSeconds(const std::string& Path);
+
+}  // namespace test

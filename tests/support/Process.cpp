@@ -1,0 +1,80 @@
+#include "support/Process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace test {
+
+const char* PlayerPath() { return CORVELLE_PLAYER_PATH; }
+
+TProcess::TProcess(const std::string& Program, const std::vector<std::string>& Arguments,
+                   const std::string& Display, const std::string& WorkDir, const std::vector<std::string>& Extra) {
+  char Template[] = "/tmp/corvelle-stderr-XXXXXX";
+  const int ErrFd = mkstemp(Template);
+  if (ErrFd < 0) throw std::runtime_error("mkstemp");
+  FStderrPath = Template;
+  std::vector<std::string> Argv = {Program};
+  Argv.insert(Argv.end(), Arguments.begin(), Arguments.end());
+  FPid = fork();
+  if (FPid < 0) throw std::runtime_error("fork");
+  if (FPid == 0) {
+    dup2(ErrFd, 2);
+    const int Null = open("/dev/null", O_RDWR);
+    dup2(Null, 0);
+    dup2(Null, 1);
+    if (!WorkDir.empty() && chdir(WorkDir.c_str()) != 0) _exit(126);
+    if (Display.empty())
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", Display.c_str(), 1);
+    for (const std::string& Var : Extra) putenv(const_cast<char*>(Var.c_str()));
+    std::vector<char*> Raw;
+    for (std::string& A : Argv) Raw.push_back(A.data());
+    Raw.push_back(nullptr);
+    execv(Program.c_str(), Raw.data());
+    _exit(127);
+  }
+  close(ErrFd);
+}
+
+TProcess::~TProcess() {
+  if (FPid > 0 && FStatus < 0) {
+    kill(FPid, SIGKILL);
+    waitpid(FPid, nullptr, 0);
+  }
+  unlink(FStderrPath.c_str());
+}
+
+bool TProcess::Running() { return Wait(std::chrono::milliseconds(0)) < 0; }
+
+int TProcess::Wait(std::chrono::milliseconds Timeout) {
+  if (FStatus >= 0) return FStatus;
+  const auto Deadline = std::chrono::steady_clock::now() + Timeout;
+  for (;;) {
+    int Status = 0;
+    const pid_t R = waitpid(FPid, &Status, WNOHANG);
+    if (R == FPid) {
+      FStatus = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+      return FStatus;
+    }
+    if (std::chrono::steady_clock::now() >= Deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::string TProcess::Stderr() const {
+  std::ifstream In(FStderrPath);
+  std::stringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+}  // namespace test

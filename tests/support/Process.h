@@ -1,0 +1,40 @@
+// The real program as a child process of a test.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace test {
+
+class TProcess {
+ public:
+  // Starts Program with Arguments in WorkDir (when not empty), with DISPLAY
+  // set to Display (unset when empty) and the Extra "NAME=value" variables;
+  // its standard error goes to a file read by Stderr().
+  TProcess(const std::string& Program, const std::vector<std::string>& Arguments, const std::string& Display,
+           const std::string& WorkDir = "", const std::vector<std::string>& Extra = {});
+  // Kills the process if it still runs.
+  ~TProcess();
+  TProcess(const TProcess&) = delete;
+  TProcess& operator=(const TProcess&) = delete;
+
+  // Waits until the process ends or Timeout passes; returns its exit status,
+  // 128 + the signal if a signal ended it, or -1 if it still runs.
+  int Wait(std::chrono::milliseconds Timeout);
+  bool Running();
+  pid_t Pid() const { return FPid; }
+  std::string Stderr() const;
+
+ private:
+  pid_t FPid = -1;
+  int FStatus = -1;
+  std::string FStderrPath;
+};
+
+// The path of the program under test.
+const char* PlayerPath();
+
+}  // namespace test

@@ -1,0 +1,160 @@
+#include "support/Xdotool.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <thread>
+
+extern char** environ;
+
+namespace test {
+
+int TXdotool::Run(const std::vector<std::string>& Args, std::string* Output) const {
+  std::vector<std::string> Env;
+  for (char** E = environ; *E; ++E)
+    if (std::strncmp(*E, "DISPLAY=", 8) != 0) Env.emplace_back(*E);
+  Env.push_back("DISPLAY=" + FDisplay);
+  std::vector<char*> Envp;
+  for (std::string& E : Env) Envp.push_back(E.data());
+  Envp.push_back(nullptr);
+
+  std::vector<std::string> All = {"xdotool"};
+  All.insert(All.end(), Args.begin(), Args.end());
+  std::vector<char*> Argv;
+  for (std::string& A : All) Argv.push_back(A.data());
+  Argv.push_back(nullptr);
+
+  int Out[2] = {-1, -1};
+  if (pipe2(Out, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
+  posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t Pid = -1;
+  const int Spawned = posix_spawnp(&Pid, "xdotool", &Actions, nullptr, Argv.data(), Envp.data());
+  posix_spawn_file_actions_destroy(&Actions);
+  close(Out[1]);
+  if (Spawned != 0) {
+    close(Out[0]);
+    return -1;
+  }
+  std::string Text;
+  char Buffer[256];
+  for (;;) {
+    const ssize_t Got = read(Out[0], Buffer, sizeof Buffer);
+    if (Got < 0 && errno == EINTR) continue;
+    if (Got <= 0) break;
+    Text.append(Buffer, std::size_t(Got));
+  }
+  close(Out[0]);
+  int Status = 0;
+  while (waitpid(Pid, &Status, 0) < 0)
+    if (errno != EINTR) return -1;
+  if (Output) *Output = Text;
+  return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+}
+
+int TXdotool::MouseMove(int X, int Y) const {
+  return Run({"mousemove", std::to_string(X), std::to_string(Y)});
+}
+
+int TXdotool::Click(int Button, int Repeat) const {
+  return Run({"click", "--repeat", std::to_string(Repeat), std::to_string(Button)});
+}
+
+int TXdotool::Key(const std::string& Key) const {
+  return Run({"key", Key});
+}
+
+int TXdotool::WindowFocus(const std::string& WindowId) const {
+  return Run({"windowfocus", WindowId});
+}
+
+namespace {
+
+// A window's name as raw bytes, from _NET_WM_NAME or WM_NAME, whatever the
+// property's type. Through xcb, so that a window that vanishes meanwhile is
+// an error reply, not a call of a process-wide error handler.
+std::string NameOf(xcb_connection_t* Connection, xcb_window_t W, xcb_atom_t NetWmName) {
+  for (xcb_atom_t Property : {NetWmName, xcb_atom_t(XCB_ATOM_WM_NAME)}) {
+    if (Property == XCB_ATOM_NONE) continue;
+    xcb_get_property_reply_t* Reply = xcb_get_property_reply(
+        Connection, xcb_get_property(Connection, 0, W, Property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    if (!Reply) continue;
+    std::string Name;
+    if (Reply->format == 8)
+      Name.assign(static_cast<const char*>(xcb_get_property_value(Reply)), xcb_get_property_value_length(Reply));
+    free(Reply);
+    if (!Name.empty()) return Name;
+  }
+  return {};
+}
+
+void Collect(xcb_connection_t* Connection, xcb_window_t Parent, xcb_atom_t NetWmName,
+             std::vector<TXdotool::TWindow>& Out) {
+  xcb_query_tree_reply_t* Tree = xcb_query_tree_reply(Connection, xcb_query_tree(Connection, Parent), nullptr);
+  if (!Tree) return;
+  const xcb_window_t* Children = xcb_query_tree_children(Tree);
+  const int Count = xcb_query_tree_children_length(Tree);
+  for (int I = 0; I < Count; ++I) {
+    Out.push_back({std::to_string(Children[I]), NameOf(Connection, Children[I], NetWmName)});
+    Collect(Connection, Children[I], NetWmName, Out);
+  }
+  free(Tree);
+}
+
+}  // namespace
+
+std::vector<TXdotool::TWindow> TXdotool::Windows() const {
+  std::vector<TWindow> Found;
+  int Screen = 0;
+  xcb_connection_t* Connection = xcb_connect(FDisplay.c_str(), &Screen);
+  if (xcb_connection_has_error(Connection)) {
+    xcb_disconnect(Connection);
+    return Found;
+  }
+  const char AtomName[] = "_NET_WM_NAME";
+  xcb_atom_t NetWmName = XCB_ATOM_NONE;
+  if (xcb_intern_atom_reply_t* Atom =
+          xcb_intern_atom_reply(Connection, xcb_intern_atom(Connection, 1, sizeof AtomName - 1, AtomName), nullptr)) {
+    NetWmName = Atom->atom;
+    free(Atom);
+  }
+  xcb_screen_iterator_t Screens = xcb_setup_roots_iterator(xcb_get_setup(Connection));
+  for (int I = 0; I < Screen && Screens.rem; ++I) xcb_screen_next(&Screens);
+  if (Screens.rem) Collect(Connection, Screens.data->root, NetWmName, Found);
+  xcb_disconnect(Connection);
+  return Found;
+}
+
+std::vector<std::string> TXdotool::SearchName(const std::string& Name) const {
+  std::vector<std::string> Ids;
+  std::regex Pattern;
+  try {
+    Pattern = std::regex(Name);
+  } catch (const std::regex_error&) {
+    Pattern = std::regex(std::regex_replace(Name, std::regex(R"([\^$.|?*+()\[\]{}\\])"), R"(\$&)"));
+  }
+  for (const TWindow& W : Windows())
+    if (std::regex_search(W.Name, Pattern)) Ids.push_back(W.Id);
+  return Ids;
+}
+
+std::string TXdotool::WaitForWindow(const std::string& Name, std::chrono::milliseconds Timeout) const {
+  const auto Deadline = std::chrono::steady_clock::now() + Timeout;
+  for (;;) {
+    const std::vector<std::string> Ids = SearchName(Name);
+    if (!Ids.empty()) return Ids.front();
+    if (std::chrono::steady_clock::now() >= Deadline) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace test
