@@ -1,0 +1,33 @@
+// The control bar's pictures and the application icon, drawn at run time.
+//
+// All bar pictures are opaque greys built on one vertical gradient, so that
+// the buttons, the track and the thumb sit seamlessly on the bar.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "ui/Types.h"
+
+namespace assets {
+
+constexpr int BarHeight = 18;
+constexpr int ButtonWidth = 21;
+constexpr int ThumbWidth = 7;
+
+// The bar's grey levels, top row first.
+const std::array<std::uint8_t, BarHeight>& BarGradient();
+
+enum class TGlyph { Play, Pause, Exit };
+
+ui::TBitmapPtr BarBackgroundColumn();  // 1 x 18: the gradient
+ui::TBitmapPtr TrackColumn();          // 1 x 18: the gradient with a 2-pixel white line
+ui::TBitmapPtr Thumb();                // 7 x 18
+// 21 x 18: the glyph on the faint rounded body, or, highlighted, on the
+// lighter pill.
+ui::TBitmapPtr Button(TGlyph Glyph, bool Highlighted);
+
+// The 16-colour film strip, 32 x 32 or 16 x 16.
+ui::TBitmapPtr Icon(int Size);
+
+}  // namespace assets
