@@ -6,6 +6,8 @@
 #include <cmath>
 #include <thread>
 
+#include "assets/BarImages.h"
+#include "assets/Png.h"
 #include "support/Clips.h"
 #include "support/Harness.h"
 #include "support/Process.h"
@@ -16,6 +18,9 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// The sample presentation the build makes: 20 s of moving test pattern.
+std::string SamplePath() { return std::string(CORVELLE_BUILD_DIR) + "/video.wmv"; }
 
 // Sums the differences between two grabs inside a rectangle.
 long Difference(const test::TScreenImage& A, const test::TScreenImage& B, const ui::TRect& R) {
@@ -66,6 +71,25 @@ struct TRealPlayer {
     Input.MouseMove(PX, PY);
     Input.Click(1);
   }
+
+  // Whether the bar's exit button is on screen, pixel for pixel.
+  bool BarShown(const test::TScreenImage& Image) {
+    const ui::TBitmapPtr Exit = assets::Button(assets::TGlyph::Exit, false);
+    const int Left = X.Width() - 28, Top = X.Height() - 18;
+    for (int Y = 0; Y < 18; ++Y)
+      for (int PX = 0; PX < 21; ++PX)
+        if ((Image.Pixel(Left + PX, Top + Y) & 0xFFFFFF) != Exit->Pixel(PX, Y)) return false;
+    return true;
+  }
+
+  bool WaitBar(bool Shown, std::chrono::milliseconds Timeout) {
+    const auto Deadline = std::chrono::steady_clock::now() + Timeout;
+    do {
+      if (BarShown(Grab()) == Shown) return true;
+      std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < Deadline);
+    return false;
+  }
 };
 
 const ui::TRect VideoArea1024 = ui::TRect::FromBounds(0, 0, 1024, 740);
@@ -90,4 +114,118 @@ TEST(RealWindow, ASmallScreenShowsTheInformationBoxAndEndsWithStatusOne) {
   P.Input.Key("Return");
   EXPECT_EQ(P.Player->Wait(10s), 1);
   EXPECT_NE(P.Player->Stderr().find("requires a screen resolution of at least 1024 x 768."), std::string::npos);
+}
+
+TEST(RealWindow, TheBarOnScreenIsTheBarTheHeadlessRenderDraws) {
+  for (ui::TSize Size : {ui::TSize{1024, 768}, ui::TSize{1280, 1024}}) {
+    SCOPED_TRACE(Size.Width);
+    // The same bar, drawn by the headless window system at the start.
+    test::TPlayerHarness H(Size);
+    H.Media.Length = 20000;
+    H.Start();
+    H.ShowWindow();
+    const ui::TFrame& Expected = H.Platform.Frame();
+
+    TRealPlayer P(Size.Width, Size.Height, {SamplePath()});
+    ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
+    ASSERT_TRUE(P.WaitBar(true, 10s));
+    const test::TScreenImage Shown = P.Grab();
+    // Early in the sample the thumb is within the track's first 200 pixels;
+    // the readout's text is left aside.
+    int Mismatches = 0;
+    for (int Y = Size.Height - 18; Y < Size.Height; ++Y)
+      for (int X = 0; X < Size.Width; ++X) {
+        const bool Thumb = X >= 32 && X < 232;
+        const bool Readout = X >= Size.Width - 101 && X < Size.Width - 30;
+        if (Thumb || Readout) continue;
+        if ((Shown.Pixel(X, Y) & 0xFFFFFF) != Expected.Pixel(X, Y) && ++Mismatches < 5)
+          ADD_FAILURE() << "at " << X << "," << Y << std::hex << ": " << Shown.Pixel(X, Y) << " vs "
+                        << Expected.Pixel(X, Y);
+      }
+    EXPECT_EQ(Mismatches, 0);
+    if (Size.Width == 1024) {
+      // The picture for the project's front page, once the readout runs.
+      std::this_thread::sleep_for(2500ms);
+      const test::TScreenImage Later = P.Grab();
+      assets::WritePng(std::string(CORVELLE_BUILD_DIR) + "/screenshot.png", Later.Width, Later.Height, Later.Pixels);
+    }
+    P.Input.Key("Escape");
+    EXPECT_EQ(P.Player->Wait(10s), 0);
+  }
+}
+
+TEST(RealWindow, ClicksPauseAndPlayAndExitEndsWithStatusZero) {
+  TRealPlayer P(1024, 768, {SamplePath()});
+  ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
+  ASSERT_TRUE(P.PictureMoves(VideoArea1024));
+  P.ClickAt(14, 759);
+  EXPECT_TRUE(P.PictureStill(VideoArea1024)) << "a click on pause did not stop the picture";
+  P.ClickAt(14, 759);
+  EXPECT_TRUE(P.PictureMoves(VideoArea1024)) << "a click on play did not start it again";
+  P.ClickAt(1024 - 18, 759);
+  EXPECT_EQ(P.Player->Wait(10s), 0) << P.Player->Stderr();
+}
+
+TEST(RealWindow, ADragOnTheTrackMovesTheThumbAndThePicture) {
+  TRealPlayer P(1024, 768, {test::ClipPath(test::TClip::Ramp)});
+  ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
+  ASSERT_TRUE(P.WaitBar(true, 10s));
+  P.ClickAt(14, 759);  // pause: a drag begun while paused stays where it lands
+  P.Input.MouseMove(32 + 100, 759);
+  P.Input.Run({"mousedown", "1"});
+  for (int X : {200, 400, 600}) P.Input.MouseMove(32 + X, 759);
+  P.Input.Run({"mouseup", "1"});
+  // The thumb's white block at the pointer: 600 pixels into the track.
+  const int ThumbLeft = 32 + 600;
+  const test::TScreenImage Shown = test::GrabScreenWhen(P.X.Display(), [&](const test::TScreenImage& I) {
+    return (I.Pixel(ThumbLeft + 3, 768 - 18 + 6) & 0xFFFFFF) == 0xFFFFFF &&
+           (I.Pixel(ThumbLeft - 1, 768 - 18 + 6) & 0xFFFFFF) != 0xFFFFFF;
+  });
+  for (int X = ThumbLeft + 1; X < ThumbLeft + 6; ++X) EXPECT_EQ(Shown.Pixel(X, 768 - 18 + 6) & 0xFFFFFF, 0xFFFFFFu) << X;
+  EXPECT_NE(Shown.Pixel(ThumbLeft + 8, 768 - 18 + 6) & 0xFFFFFF, 0xFFFFFFu);
+  // The picture is the one 600 / 878 of the way into the 20 s clip.
+  const double Expected = test::RampLevel(20.0 * 600 / 878);
+  const test::TScreenImage Picture = test::GrabScreenWhen(P.X.Display(), [&](const test::TScreenImage& I) {
+    return std::fabs(double(I.Pixel(512, 300) & 0xFF) - Expected) <= 4;
+  });
+  EXPECT_NEAR(double(Picture.Pixel(512, 300) & 0xFF), Expected, 4);
+  P.Input.Key("Escape");
+  EXPECT_EQ(P.Player->Wait(10s), 0);
+}
+
+TEST(RealWindow, TheBarHidesOnlyOnTheExactScreenAndComesBackWithAMovement) {
+  {
+    TRealPlayer P(1280, 1024, {SamplePath()});
+    ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
+    std::this_thread::sleep_for(4s);
+    EXPECT_TRUE(P.BarShown(P.Grab())) << "the bar hid on a larger screen";
+    P.Input.Key("Escape");
+    EXPECT_EQ(P.Player->Wait(10s), 0);
+  }
+  TRealPlayer P(1024, 768, {SamplePath()});
+  ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
+  ASSERT_TRUE(P.WaitBar(true, 5s));
+  const auto Shown = std::chrono::steady_clock::now();
+  ASSERT_TRUE(P.WaitBar(false, 6s)) << "the bar did not hide";
+  EXPECT_GE(std::chrono::steady_clock::now() - Shown, 2000ms);
+  P.Input.MouseMove(300, 300);
+  EXPECT_TRUE(P.WaitBar(true, 3s)) << "a movement did not bring the bar back";
+  P.Input.Key("Escape");
+  EXPECT_EQ(P.Player->Wait(10s), 0);
+}
+
+TEST(RealWindow, AtTheEndTheBarIsUpAndPlayStartsAgain) {
+  // The 3 s clip on the exact screen: at its end the picture stands, the bar
+  // is up and stays up, more than 3 s after the last pointer activity.
+  TRealPlayer P(1024, 768, {test::ClipPath(test::TClip::Wmv)});
+  ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
+  ASSERT_TRUE(P.PictureMoves(VideoArea1024));
+  EXPECT_TRUE(P.PictureStill(VideoArea1024, 10s));
+  std::this_thread::sleep_for(3500ms);
+  EXPECT_TRUE(P.BarShown(P.Grab())) << "the bar is not up at the end";
+  EXPECT_TRUE(P.Player->Running());
+  P.ClickAt(14, 759);
+  EXPECT_TRUE(P.PictureMoves(VideoArea1024)) << "play after the end did not start again";
+  P.Input.Key("Escape");
+  EXPECT_EQ(P.Player->Wait(10s), 0);
 }

@@ -28,6 +28,7 @@ class TfrmMainTestAccess {
   ui::TDateTime& LastActivity() { return F.FLastActivity; }
   ui::TDateTime& LastSeekMove() { return F.FLastSeekMove; }
   void ReadTrackLength() { F.ReadTrackLength(); }
+  void UpdateTrackPosition() { F.UpdateTrackPosition(); }
 
  private:
   TfrmMain& F;
@@ -85,3 +86,17 @@ class TPlayerHarness {
 
 }  // namespace test
 
+namespace test {
+
+// Where things are on the bar, in window pixels, for a client width W and
+// height H: the vertical middle of the bar and the places' centres.
+struct TBarPoints {
+  int W, H;
+  int Y() const { return H - 9; }
+  int PlayX() const { return 14; }
+  int ExitX() const { return W - 18; }
+  int TrackX(int Offset) const { return 32 + Offset; }  // Offset from the track's left edge
+  int ReadoutX() const { return W - 60; }
+};
+
+}  // namespace test
