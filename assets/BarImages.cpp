@@ -30,7 +30,9 @@ TBitmap GradientBitmap(int Width) {
   return B;
 }
 
-int Blend(int Under, int Over, double Alpha) { return int(std::lround(Under + (Over - Under) * Alpha)); }
+int Blend(int Under, int Over, double Alpha) {
+  return int(std::lround(Under + (Over - Under) * Alpha));
+}
 
 // The button body and the pill span columns 1..19 and rows 2..15 (0-based).
 constexpr int BodyLeft = 1, BodyRight = 19, BodyTop = 2, BodyBottom = 15;
@@ -92,7 +94,9 @@ bool InsideGlyph(TGlyph Glyph, double X, double Y) {
   return false;
 }
 
-TBitmapPtr Share(TBitmap&& B) { return std::make_shared<const TBitmap>(std::move(B)); }
+TBitmapPtr Share(TBitmap&& B) {
+  return std::make_shared<const TBitmap>(std::move(B));
+}
 
 }  // namespace
 

@@ -15,11 +15,15 @@ TMediaDeviceFactory& Factory() {
 const char* const NotOpen = "No MCI device open";
 }  // namespace
 
-void SetMediaDeviceFactory(TMediaDeviceFactory NewFactory) { Factory() = std::move(NewFactory); }
+void SetMediaDeviceFactory(TMediaDeviceFactory NewFactory) {
+  Factory() = std::move(NewFactory);
+}
 
 TMediaPlayer::TMediaPlayer(ui::TComponent* Owner) : ui::TComponent(Owner) {}
 
-TMediaPlayer::~TMediaPlayer() { Close(); }
+TMediaPlayer::~TMediaPlayer() {
+  Close();
+}
 
 void TMediaPlayer::Open() {
   Close();
@@ -55,7 +59,9 @@ void TMediaPlayer::Detach() {
   if (Display && Display->VideoSource() == FDevice->Video()) Display->SetVideoSource(nullptr);
 }
 
-bool TMediaPlayer::IsOpen() const { return FDevice && FDevice->IsOpen(); }
+bool TMediaPlayer::IsOpen() const {
+  return FDevice && FDevice->IsOpen();
+}
 
 IMediaDevice& TMediaPlayer::Device() {
   if (!IsOpen()) throw EMCIDeviceError(NotOpen);
@@ -68,14 +74,24 @@ void TMediaPlayer::Play() {
   D.Play();
 }
 
-void TMediaPlayer::Pause() { Device().Pause(); }
+void TMediaPlayer::Pause() {
+  Device().Pause();
+}
 
-void TMediaPlayer::SetPosition(std::int32_t Ms) { Device().Seek(Ms); }
+void TMediaPlayer::SetPosition(std::int32_t Ms) {
+  Device().Seek(Ms);
+}
 
-std::int32_t TMediaPlayer::TrackLength(int) { return Device().Length(); }
+std::int32_t TMediaPlayer::TrackLength(int) {
+  return Device().Length();
+}
 
-std::int32_t TMediaPlayer::Position() { return IsOpen() ? FDevice->Position() : 0; }
+std::int32_t TMediaPlayer::Position() {
+  return IsOpen() ? FDevice->Position() : 0;
+}
 
-int TMediaPlayer::Mode() { return IsOpen() ? FDevice->Mode() : mpNotReady; }
+int TMediaPlayer::Mode() {
+  return IsOpen() ? FDevice->Mode() : mpNotReady;
+}
 
 }  // namespace media

@@ -11,6 +11,8 @@ std::int64_t TSteadyClock::NowMs() const {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-TDateTime Now() { return MsToDateTime(Application->Clock().NowMs()); }
+TDateTime Now() {
+  return MsToDateTime(Application->Clock().NowMs());
+}
 
 }  // namespace ui

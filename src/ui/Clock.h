@@ -42,7 +42,9 @@ class TManualClock : public IClock {
 using TDateTime = double;
 
 constexpr TDateTime MsPerDay = 86400000.0;
-constexpr TDateTime MsToDateTime(std::int64_t Ms) { return TDateTime(Ms) / MsPerDay; }
+constexpr TDateTime MsToDateTime(std::int64_t Ms) {
+  return TDateTime(Ms) / MsPerDay;
+}
 
 // "Now" on the application's clock, as a date-time.
 TDateTime Now();

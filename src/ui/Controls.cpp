@@ -183,8 +183,7 @@ void TControl::PaintTree(ICanvas& Canvas, TPoint Origin, const TRect& Clip) {
   const TRect Inner = Rect.Intersect(Clip);
   if (Inner.IsEmpty()) return;
   Paint(Canvas, Rect, Inner);
-  for (TControl* Child : FChildren)
-    Child->PaintTree(Canvas, {Origin.X + Child->FLeft, Origin.Y + Child->FTop}, Inner);
+  for (TControl* Child : FChildren) Child->PaintTree(Canvas, {Origin.X + Child->FLeft, Origin.Y + Child->FTop}, Inner);
 }
 
 // ---- TPanel
@@ -220,8 +219,7 @@ void TImage::SetPicture(TBitmapPtr Picture) {
 
 void TImage::Paint(ICanvas& Canvas, const TRect& Rect, const TRect& Clip) {
   if (!FPicture || FPicture->Empty()) return;
-  const TRect Dest =
-      Stretch ? Rect : TRect::FromBounds(Rect.Left, Rect.Top, FPicture->Width(), FPicture->Height());
+  const TRect Dest = Stretch ? Rect : TRect::FromBounds(Rect.Left, Rect.Top, FPicture->Width(), FPicture->Height());
   Canvas.DrawBitmap(*FPicture, Dest, Clip);
 }
 

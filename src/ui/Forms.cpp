@@ -34,9 +34,15 @@ void LogMessage(const std::string& Text) {
 
 TScreen* Screen = &TheScreen;
 
-int TScreen::Width() const { return Application->Platform().ScreenSize().Width; }
-int TScreen::Height() const { return Application->Platform().ScreenSize().Height; }
-void TScreen::SetCursorVisible(bool Visible) { Application->Platform().SetCursorVisible(Visible); }
+int TScreen::Width() const {
+  return Application->Platform().ScreenSize().Width;
+}
+int TScreen::Height() const {
+  return Application->Platform().ScreenSize().Height;
+}
+void TScreen::SetCursorVisible(bool Visible) {
+  Application->Platform().SetCursorVisible(Visible);
+}
 
 void ShowInformation(const std::string& Text) {
   LogMessage(Text);
@@ -105,7 +111,9 @@ void TForm::KeyPressed(char Key) {
   if (KeyPreview && OnKeyPress) OnKeyPress(this, Key);
 }
 
-void TForm::Paint(ICanvas& Canvas, const TRect& Rect, const TRect& Clip) { Canvas.FillRect(Rect, Color, Clip); }
+void TForm::Paint(ICanvas& Canvas, const TRect& Rect, const TRect& Clip) {
+  Canvas.FillRect(Rect, Color, Clip);
+}
 
 // ---- TApplication
 
@@ -160,9 +168,13 @@ int TApplication::AddWakeHandler(std::function<void()> Handler) {
   return Id;
 }
 
-void TApplication::RemoveWakeHandler(int Id) { FWakeHandlers.erase(Id); }
+void TApplication::RemoveWakeHandler(int Id) {
+  FWakeHandlers.erase(Id);
+}
 
-void TApplication::RegisterTimer(TTimer* Timer) { FTimers.push_back(Timer); }
+void TApplication::RegisterTimer(TTimer* Timer) {
+  FTimers.push_back(Timer);
+}
 
 void TApplication::UnregisterTimer(TTimer* Timer) {
   FTimers.erase(std::remove(FTimers.begin(), FTimers.end(), Timer), FTimers.end());
@@ -214,7 +226,9 @@ void TApplication::HandleWake() {
   for (auto& Handler : Handlers) Handler();
 }
 
-TShiftState TApplication::CurrentShift(unsigned Modifiers) const { return {FButtonsHeld | Modifiers}; }
+TShiftState TApplication::CurrentShift(unsigned Modifiers) const {
+  return {FButtonsHeld | Modifiers};
+}
 
 namespace {
 unsigned ButtonBit(TMouseButton Button) {
@@ -289,8 +303,7 @@ void TApplication::DispatchPointer(const TInputEvent& Event) {
     case TInputKind::MouseUp:
       FButtonsHeld &= ~ButtonBit(Event.Button);
       if (Event.Button == TMouseButton::mbLeft) FCapture = nullptr;
-      if (Target->OnMouseUp)
-        Target->OnMouseUp(Target, Event.Button, CurrentShift(Event.Modifiers), Local.X, Local.Y);
+      if (Target->OnMouseUp) Target->OnMouseUp(Target, Event.Button, CurrentShift(Event.Modifiers), Local.X, Local.Y);
       break;
     default:
       break;

@@ -46,13 +46,21 @@ constexpr TColor clWhite = 0xFFFFFF;
 // The button-face colour panels take by default.
 constexpr TColor clBtnFace = 0xF0F0F0;
 
-constexpr std::uint8_t RedOf(TColor C) { return (C >> 16) & 0xFF; }
-constexpr std::uint8_t GreenOf(TColor C) { return (C >> 8) & 0xFF; }
-constexpr std::uint8_t BlueOf(TColor C) { return C & 0xFF; }
+constexpr std::uint8_t RedOf(TColor C) {
+  return (C >> 16) & 0xFF;
+}
+constexpr std::uint8_t GreenOf(TColor C) {
+  return (C >> 8) & 0xFF;
+}
+constexpr std::uint8_t BlueOf(TColor C) {
+  return C & 0xFF;
+}
 constexpr TColor Rgb(int R, int G, int B) {
   return (TColor(R & 0xFF) << 16) | (TColor(G & 0xFF) << 8) | TColor(B & 0xFF);
 }
-constexpr TColor Grey(int Level) { return Rgb(Level, Level, Level); }
+constexpr TColor Grey(int Level) {
+  return Rgb(Level, Level, Level);
+}
 
 // An opaque 24-bit picture held as 0x00RRGGBB pixels, row by row from the top.
 // Pictures do not change after they are made; Serial() identifies the content

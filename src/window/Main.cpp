@@ -171,7 +171,9 @@ void TfrmMain::FormKeyPress(TObject*, char& Key) {
   if (Key == 27) Close();
 }
 
-void TfrmMain::NoteActivity() { FLastActivity = Now(); }
+void TfrmMain::NoteActivity() {
+  FLastActivity = Now();
+}
 
 bool TfrmMain::SpanExceeded(TDateTime Moment, TDateTime Span) const {
   return std::llround((Now() - Moment) * MsPerDay) > std::llround(Span * MsPerDay);
@@ -181,7 +183,9 @@ bool TfrmMain::SpanExceeded(TDateTime Moment, TDateTime Span) const {
 
 // The whole window is composed into one frame before it is shown, so the
 // bar's restacking never flickers; the flag records that the bar relies on it.
-void TfrmMain::PrepareControlBar() { pnlControls->DoubleBuffered = true; }
+void TfrmMain::PrepareControlBar() {
+  pnlControls->DoubleBuffered = true;
+}
 
 void TfrmMain::TagButtons() {
   for (TImage* I : {imgPlay_Normal, imgPlay_Prelight, imgPause_Normal, imgPause_Prelight}) I->Tag = TagPlayPause;
@@ -200,7 +204,9 @@ void TfrmMain::SetControlsVisible(bool Visible) {
   UpdatePointer();
 }
 
-void TfrmMain::UpdatePointer() { Screen->SetCursorVisible(!FAutoHide || pnlControls->Visible()); }
+void TfrmMain::UpdatePointer() {
+  Screen->SetCursorVisible(!FAutoHide || pnlControls->Visible());
+}
 
 // ---- Media
 

@@ -36,8 +36,7 @@ class TfrmMain : public ui::TForm {
   void FormKeyPress(ui::TObject* Sender, char& Key);
   void imgButtonDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
   void imgButtonMouseMove(ui::TObject* Sender, ui::TShiftState Shift, int X, int Y);
-  void imgSliderBackgroundMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X,
-                                    int Y);
+  void imgSliderBackgroundMouseDown(ui::TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
   void imgSliderMouseMove(ui::TObject* Sender, ui::TShiftState Shift, int X, int Y);
   void timMainTimer(ui::TObject* Sender);
 

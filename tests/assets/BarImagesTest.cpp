@@ -9,7 +9,9 @@ using namespace assets;
 using ui::TBitmap;
 
 namespace {
-int Level(const TBitmap& B, int X, int Y) { return ui::RedOf(B.Pixel(X, Y)); }
+int Level(const TBitmap& B, int X, int Y) {
+  return ui::RedOf(B.Pixel(X, Y));
+}
 
 bool AllGrey(const TBitmap& B) {
   for (ui::TColor C : B.Pixels())

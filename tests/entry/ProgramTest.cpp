@@ -16,7 +16,9 @@ const char* const TooSmall =
     "This presentation requires a screen resolution of at least 1024 x 768.\n\n"
     "Please increase your screen resolution or run this presentation on another computer.";
 
-TMessageRecord Info(const std::string& Text) { return {TMessageKind::Information, "Information", Text}; }
+TMessageRecord Info(const std::string& Text) {
+  return {TMessageKind::Information, "Information", Text};
+}
 
 struct TRun {
   int Status = -1;
@@ -44,8 +46,8 @@ TEST(Program, ScreenSizeDecidesWhetherItPlaysAndWhereTheVideoSits) {
     int PanelLeft, PanelTop;
     bool AutoHide;
   } Cases[] = {
-      {800, 1200, false, 0, 0, false},  {1023, 768, false, 0, 0, false},   {1024, 767, false, 0, 0, false},
-      {1280, 720, false, 0, 0, false},  {1024, 768, true, 0, 0, true},     {1280, 1024, true, 128, 128, false},
+      {800, 1200, false, 0, 0, false},  {1023, 768, false, 0, 0, false},     {1024, 767, false, 0, 0, false},
+      {1280, 720, false, 0, 0, false},  {1024, 768, true, 0, 0, true},       {1280, 1024, true, 128, 128, false},
       {1366, 768, true, 171, 0, false}, {1920, 1080, true, 448, 156, false},
   };
   for (const TCase& C : Cases) {

@@ -20,7 +20,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // The sample presentation the build makes: 20 s of moving test pattern.
-std::string SamplePath() { return std::string(CORVELLE_BUILD_DIR) + "/video.wmv"; }
+std::string SamplePath() {
+  return std::string(CORVELLE_BUILD_DIR) + "/video.wmv";
+}
 
 // Sums the differences between two grabs inside a rectangle.
 long Difference(const test::TScreenImage& A, const test::TScreenImage& B, const ui::TRect& R) {
@@ -181,7 +183,8 @@ TEST(RealWindow, ADragOnTheTrackMovesTheThumbAndThePicture) {
     return (I.Pixel(ThumbLeft + 3, 768 - 18 + 6) & 0xFFFFFF) == 0xFFFFFF &&
            (I.Pixel(ThumbLeft - 1, 768 - 18 + 6) & 0xFFFFFF) != 0xFFFFFF;
   });
-  for (int X = ThumbLeft + 1; X < ThumbLeft + 6; ++X) EXPECT_EQ(Shown.Pixel(X, 768 - 18 + 6) & 0xFFFFFF, 0xFFFFFFu) << X;
+  for (int X = ThumbLeft + 1; X < ThumbLeft + 6; ++X)
+    EXPECT_EQ(Shown.Pixel(X, 768 - 18 + 6) & 0xFFFFFF, 0xFFFFFFu) << X;
   EXPECT_NE(Shown.Pixel(ThumbLeft + 8, 768 - 18 + 6) & 0xFFFFFF, 0xFFFFFFu);
   // The picture is the one 600 / 878 of the way into the 20 s clip.
   const double Expected = test::RampLevel(20.0 * 600 / 878);

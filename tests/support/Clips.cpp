@@ -187,7 +187,9 @@ std::recursive_mutex& CacheLock() {
 }  // namespace
 
 // Luma 16 + 10 t in the limited range, as the screen shows it in full range.
-double RampLevel(double Seconds) { return 10.0 * Seconds * 255.0 / 219.0; }
+double RampLevel(double Seconds) {
+  return 10.0 * Seconds * 255.0 / 219.0;
+}
 
 const char* ClipName(TClip Clip) {
   switch (Clip) {

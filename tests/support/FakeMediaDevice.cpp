@@ -7,8 +7,9 @@
 namespace test {
 
 void TFakeMedia::Install(ui::IClock& Clock) {
-  media::SetMediaDeviceFactory(
-      [this, &Clock]() -> std::unique_ptr<media::IMediaDevice> { return std::make_unique<TFakeMediaDevice>(Clock, *this); });
+  media::SetMediaDeviceFactory([this, &Clock]() -> std::unique_ptr<media::IMediaDevice> {
+    return std::make_unique<TFakeMediaDevice>(Clock, *this);
+  });
 }
 
 TFakeMediaDevice::~TFakeMediaDevice() {

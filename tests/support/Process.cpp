@@ -13,10 +13,12 @@
 
 namespace test {
 
-const char* PlayerPath() { return CORVELLE_PLAYER_PATH; }
+const char* PlayerPath() {
+  return CORVELLE_PLAYER_PATH;
+}
 
-TProcess::TProcess(const std::string& Program, const std::vector<std::string>& Arguments,
-                   const std::string& Display, const std::string& WorkDir, const std::vector<std::string>& Extra) {
+TProcess::TProcess(const std::string& Program, const std::vector<std::string>& Arguments, const std::string& Display,
+                   const std::string& WorkDir, const std::vector<std::string>& Extra) {
   char Template[] = "/tmp/corvelle-stderr-XXXXXX";
   const int ErrFd = mkstemp(Template);
   if (ErrFd < 0) throw std::runtime_error("mkstemp");
@@ -53,7 +55,9 @@ TProcess::~TProcess() {
   unlink(FStderrPath.c_str());
 }
 
-bool TProcess::Running() { return Wait(std::chrono::milliseconds(0)) < 0; }
+bool TProcess::Running() {
+  return Wait(std::chrono::milliseconds(0)) < 0;
+}
 
 int TProcess::Wait(std::chrono::milliseconds Timeout) {
   if (FStatus >= 0) return FStatus;

@@ -39,12 +39,12 @@ struct TScene {
     I->SetParent(Panel);
     I->SetBounds(L, T, W, H);
     I->OnMouseMove = [this](TObject* S, TShiftState Shift, int X, int Y) {
-      Record.push_back("move " + static_cast<TImage*>(S)->Name + " " + std::to_string(X) + "," +
-                       std::to_string(Y) + (Shift.Has(TShiftState::ssLeft) ? " L" : ""));
+      Record.push_back("move " + static_cast<TImage*>(S)->Name + " " + std::to_string(X) + "," + std::to_string(Y) +
+                       (Shift.Has(TShiftState::ssLeft) ? " L" : ""));
     };
     I->OnMouseDown = [this](TObject* S, TMouseButton, TShiftState Shift, int X, int Y) {
-      Record.push_back("down " + static_cast<TImage*>(S)->Name + " " + std::to_string(X) + "," +
-                       std::to_string(Y) + (Shift.Has(TShiftState::ssDouble) ? " double" : ""));
+      Record.push_back("down " + static_cast<TImage*>(S)->Name + " " + std::to_string(X) + "," + std::to_string(Y) +
+                       (Shift.Has(TShiftState::ssDouble) ? " double" : ""));
     };
     return I;
   }
@@ -71,8 +71,8 @@ TEST(Framework, OnlyTheTopmostVisibleControlAtAPointGetsItsEvents) {
 TEST(Framework, ALeftPressCapturesThePointerUntilItsRelease) {
   TScene S;
   S.Platform.MouseDown(TMouseButton::mbLeft, 115, 110);
-  S.Platform.MouseMove(50, 300);                          // far outside, to the left and below
-  S.Platform.MouseDown(TMouseButton::mbRight, 60, 300);   // still captured
+  S.Platform.MouseMove(50, 300);                         // far outside, to the left and below
+  S.Platform.MouseDown(TMouseButton::mbRight, 60, 300);  // still captured
   S.Platform.MouseUp(TMouseButton::mbLeft, 60, 300);
   S.Platform.MouseMove(150, 110);                         // free again
   S.Platform.MouseDown(TMouseButton::mbRight, 115, 110);  // a right press does not capture

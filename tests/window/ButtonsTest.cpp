@@ -47,7 +47,7 @@ TEST(Buttons, APressOnPlayPauseActsByTheModeAndTheEnd) {
       Press(H, 14, 759, Button);
       EXPECT_EQ(H.Media.Log, C.Log);
       EXPECT_EQ(H.State().PlayState(), C.After);
-      EXPECT_EQ(H.State().ResumeState(), psPaused);      // not touched by a press
+      EXPECT_EQ(H.State().ResumeState(), psPaused);   // not touched by a press
       EXPECT_EQ(H.State().LastActivity(), Activity);  // a press is no activity
     }
   }

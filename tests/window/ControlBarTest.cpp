@@ -37,12 +37,7 @@ TEST(ControlBar, LayoutFollowsTheWindowWidth) {
 TEST(ControlBar, AResizeLaysTheBarOutAgain) {
   TPlayerHarness H({1024, 768});
   TfrmMain& F = H.Start();
-  H.Platform.SetScreenSize({1280, 1024});
-  ui::TInputEvent Resize;
-  Resize.Kind = ui::TInputKind::Resize;
-  Resize.Width = 1280;
-  Resize.Height = 1024;
-  H.Platform.Queue(Resize);
+  H.Platform.ResizeScreen(1280, 1024);
   H.Process();
   EXPECT_EQ(F.pnlControls->BoundsRect(), ui::TRect::FromBounds(0, 1006, 1280, 18));
   EXPECT_EQ(F.imgExit_Normal->Left(), 1252);
@@ -78,10 +73,10 @@ TEST(ControlBar, TheBarIsDrawnAlongTheBottomOverTheVideo) {
   const int Top = 768 - 18;
   for (int Y = 0; Y < 18; ++Y) {
     SCOPED_TRACE(Y);
-    EXPECT_EQ(Frame.Pixel(1, Top + Y), ui::Grey(Gradient[Y]));              // bar
+    EXPECT_EQ(Frame.Pixel(1, Top + Y), ui::Grey(Gradient[Y]));             // bar
     EXPECT_EQ(Frame.Pixel(500, Top + Y), (Y == 8 || Y == 9) ? ui::clWhite  // track
                                                             : ui::Grey(Gradient[Y]));
-    EXPECT_EQ(Frame.Pixel(35, Top + Y), assets::Thumb()->Pixel(3, Y));      // thumb
+    EXPECT_EQ(Frame.Pixel(35, Top + Y), assets::Thumb()->Pixel(3, Y));  // thumb
     EXPECT_EQ(Frame.Pixel(4 + 10, Top + Y), assets::Button(assets::TGlyph::Pause, false)->Pixel(10, Y));
     EXPECT_EQ(Frame.Pixel(996 + 10, Top + Y), assets::Button(assets::TGlyph::Exit, false)->Pixel(10, Y));
   }

@@ -47,12 +47,10 @@ TEST(Slider, TheThumbFollowsThePositionRoundedToEven) {
     std::int32_t Length, Position;
     int ThumbLeft;
   } Cases[] = {
-      {600000, 300000, Track + 439},
-      {600000, 65000, Track + 95},    // 95.1
-      {1756, 1, Track + 0},           // exactly 0.5: ties go to even
-      {1756, 3, Track + 2},           // exactly 1.5
-      {600000, 600000, Track + 878},
-      {0, 0, Track},                  // nothing to divide
+      {600000, 300000, Track + 439}, {600000, 65000, Track + 95},  // 95.1
+      {1756, 1, Track + 0},                                        // exactly 0.5: ties go to even
+      {1756, 3, Track + 2},                                        // exactly 1.5
+      {600000, 600000, Track + 878}, {0, 0, Track},                // nothing to divide
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Position);
@@ -70,11 +68,8 @@ TEST(Slider, SeekMovementsChangeTheStateAsTheyBegin) {
     TPlayState Before, ResumeBefore;
     TPlayState ResumeAfter;
   } Cases[] = {
-      {psPaused, psPlaying, psPaused},
-      {psPlaying, psPaused, psPlaying},
-      {psSeeking, psPlaying, psPlaying},
-      {psSeeking, psPaused, psPaused},
-      {psEnded, psPaused, psPaused},
+      {psPaused, psPlaying, psPaused}, {psPlaying, psPaused, psPlaying}, {psSeeking, psPlaying, psPlaying},
+      {psSeeking, psPaused, psPaused}, {psEnded, psPaused, psPaused},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(int(C.Before));

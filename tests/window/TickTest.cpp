@@ -137,12 +137,7 @@ TEST(Tick, AResizeThatEndsAutoHideLeavesAHiddenBarHidden) {
   TfrmMain& F = H.Start();
   H.Advance(3200);
   ASSERT_FALSE(F.pnlControls->Visible());
-  H.Platform.SetScreenSize({1280, 1024});
-  ui::TInputEvent Resize;
-  Resize.Kind = ui::TInputKind::Resize;
-  Resize.Width = 1280;
-  Resize.Height = 1024;
-  H.Platform.Queue(Resize);
+  H.Platform.ResizeScreen(1280, 1024);
   H.Platform.MouseMove(600, 600);
   H.Advance(5000);
   EXPECT_FALSE(H.State().AutoHide());

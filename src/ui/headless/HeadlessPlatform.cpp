@@ -51,6 +51,15 @@ void THeadlessPlatform::RequestClose() {
   Queue(E);
 }
 
+void THeadlessPlatform::ResizeScreen(int Width, int Height) {
+  FScreen = {Width, Height};
+  TInputEvent E;
+  E.Kind = TInputKind::Resize;
+  E.Width = Width;
+  E.Height = Height;
+  Queue(E);
+}
+
 bool THeadlessPlatform::HasQueuedInput() {
   std::lock_guard<std::mutex> Lock(FQueueLock);
   return !FQueue.empty();
@@ -99,7 +108,9 @@ void THeadlessPlatform::ShowMessageBox(TMessageKind Kind, const std::string& Tit
   Messages.push_back({Kind, Title, Text});
 }
 
-ICanvas& THeadlessPlatform::BeginFrame() { return *this; }
+ICanvas& THeadlessPlatform::BeginFrame() {
+  return *this;
+}
 
 TRect THeadlessPlatform::Visible(const TRect& R, const TRect& Clip) const {
   return R.Intersect(Clip).Intersect(TRect::FromBounds(0, 0, FFrame.Width, FFrame.Height));
@@ -134,7 +145,8 @@ void THeadlessPlatform::DrawText(const TFont& Font, const std::string& Text, int
       if (!A) continue;
       TColor& P = FFrame.Pixels[std::size_t(Y) * FFrame.Width + X];
       auto Mix = [A](unsigned Under, unsigned Over) { return (Over * A + Under * (255 - A) + 127) / 255; };
-      P = Rgb(Mix(RedOf(P), RedOf(Font.Color)), Mix(GreenOf(P), GreenOf(Font.Color)), Mix(BlueOf(P), BlueOf(Font.Color)));
+      P = Rgb(Mix(RedOf(P), RedOf(Font.Color)), Mix(GreenOf(P), GreenOf(Font.Color)),
+              Mix(BlueOf(P), BlueOf(Font.Color)));
     }
   }
 }

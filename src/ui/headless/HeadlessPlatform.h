@@ -45,6 +45,8 @@ class THeadlessPlatform : public IPlatform, private ICanvas {
   void MouseUp(TMouseButton Button, int X, int Y);
   void KeyPress(char Key);
   void RequestClose();
+  // The screen and the window take a new size, as when the display changes.
+  void ResizeScreen(int Width, int Height);
   bool HasQueuedInput();
 
   // Called when WaitEvent finds nothing queued and its deadline not reached:
