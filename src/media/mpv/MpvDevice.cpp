@@ -343,6 +343,11 @@ void TMpvDevice::Play() {
   SetPause(false);
 }
 
+void TMpvDevice::SetPlaybackSpeed(double Speed) {
+  if (!FHandle) return;
+  mpv_set_property(FHandle, "speed", MPV_FORMAT_DOUBLE, &Speed);
+}
+
 void TMpvDevice::Pause() {
   if (!FOpen) return;
   FStopped = false;

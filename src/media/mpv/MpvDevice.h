@@ -79,6 +79,10 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   ui::IVideoSource* Video() override;
   bool Pump() override;
 
+  // Plays the open file faster or slower than real time, for tests that must
+  // play long stretches of media quickly; the program never calls it.
+  void SetPlaybackSpeed(double Speed);
+
   // ui::IVideoSource. The size applies at once: the current picture is
   // rendered again at the new size. Sizes below 1 count as 1.
   void SetOutputSize(int Width, int Height) override;
