@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run check deps build
+.PHONY: run check deps build player
 
 deps:
 	@bash scripts/deps
@@ -15,7 +15,11 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program and its sample only, without the tests.
+player: deps $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS) --target CorvellePlayer sample
+
+run: player
 ifdef FILE
 	./$(BUILD)/CorvellePlayer "$(FILE)"
 else
