@@ -7,10 +7,19 @@
 // cleared when that event is taken, before the Wake is handed out, so a wake
 // that arrives while the previous one is being handled is never lost.
 //
-// Drawing: one SDL_Renderer. Bitmaps and text lines become static textures
-// kept while they are used; the video has one streaming texture that is
-// uploaded only when the source has a new frame. A frame allocates nothing
-// once its textures exist.
+// Drawing: one SDL_Renderer, SDL's software one unless SDL_RENDER_DRIVER
+// names another, drawing straight into the window's own image, which goes to
+// the window system as a shared-memory image (XShm on X11) — the way the
+// reference players without a GPU show video too. SDL's default on X11 would
+// be its OpenGL renderer, which without a GPU runs on Mesa's llvmpipe and
+// costs the player about twice the CPU and memory. Bitmaps and text lines
+// become static textures kept while they are used; the video has one
+// streaming texture that is uploaded only when the source has a new frame.
+//
+// A frame is recorded first and drawn at EndFrame, less what later opaque
+// drawing covers: the clear and the window's background under the video
+// panel are never drawn, so a frame of video costs one copy of the picture
+// plus the bar. A frame allocates nothing once its textures exist.
 #include "ui/sdl/SdlPlatform.h"
 
 #include <SDL.h>
@@ -101,6 +110,39 @@ struct TTextKeyLess {
   bool operator()(const TTextLookup& A, const TTextKey& B) const { return Tie(A) < Tie(B); }
 };
 
+// The parts of R outside Hole, appended to Out: at most four rectangles.
+void Subtract(const TRect& R, const TRect& Hole, std::vector<TRect>& Out) {
+  const TRect Cut = R.Intersect(Hole);
+  if (Cut.IsEmpty()) {
+    Out.push_back(R);
+    return;
+  }
+  if (Cut.Top > R.Top) Out.push_back({R.Left, R.Top, R.Right, Cut.Top});
+  if (Cut.Bottom < R.Bottom) Out.push_back({R.Left, Cut.Bottom, R.Right, R.Bottom});
+  if (Cut.Left > R.Left) Out.push_back({R.Left, Cut.Top, Cut.Left, Cut.Bottom});
+  if (Cut.Right < R.Right) Out.push_back({Cut.Right, Cut.Top, R.Right, Cut.Bottom});
+}
+
+bool Covers(const TRect& Outer, const TRect& Inner) {
+  return Inner.Left >= Outer.Left && Inner.Top >= Outer.Top && Inner.Right <= Outer.Right &&
+         Inner.Bottom <= Outer.Bottom;
+}
+
+// One drawing call of the frame being recorded.
+struct TDrawCommand {
+  TRect Area;                      // the pixels it may write: its rectangle within its clip
+  TRect Dest;                      // a copy's whole destination, which Area clips
+  SDL_Texture* Texture = nullptr;  // null for a fill
+  TColor Color = clBlack;          // a fill's colour, a blended copy's colour modulation
+  bool Opaque = false;             // writes every pixel of Area, blending nothing
+  bool Skip = false;               // covered by later opaque drawing
+  std::size_t FirstPiece = 0;      // a fill: the parts of Area left to draw
+  std::size_t EndPiece = 0;
+};
+
+// Fills split no further than this; drawing a piece twice is only slower.
+constexpr std::size_t MaxFillPieces = 32;
+
 struct TCachedTexture {
   TTexturePtr Texture;  // null for a picture that could not be uploaded
   int Width = 0;
@@ -117,6 +159,11 @@ class TSdlPlatform::TImpl : public ICanvas {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Frames are paced by the video, not by the display.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // The software renderer into the window's shared-memory image (see the
+    // top of this file). Hints of normal priority: the environment variables
+    // of the same names still choose otherwise.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The framework's double click: the second press within 2 pixels.
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
@@ -128,6 +175,10 @@ class TSdlPlatform::TImpl : public ICanvas {
     }
     FPendingKeys.reserve(32);
     FScratch.reserve(64 * 64);
+    FCommands.reserve(64);
+    FCovers.reserve(64);
+    FPieces.reserve(4 * MaxFillPieces);
+    FSplit.reserve(4 * MaxFillPieces);
   }
 
   ~TImpl() override {
@@ -188,6 +239,8 @@ class TSdlPlatform::TImpl : public ICanvas {
   }
 
   void ReleaseWindow() {
+    FCommands.clear();
+    FRetired.clear();
     FBitmaps.clear();
     FTexts.clear();
     FVideo.reset();
@@ -299,6 +352,8 @@ class TSdlPlatform::TImpl : public ICanvas {
         return true;
       case SDL_RENDER_DEVICE_RESET:
         // Every texture is gone with the device.
+        FCommands.clear();
+        FRetired.clear();
         FBitmaps.clear();
         FTexts.clear();
         FVideo.reset();
@@ -358,27 +413,35 @@ class TSdlPlatform::TImpl : public ICanvas {
 
   void BeginFrame() {
     ++FFrame;
+    FCommands.clear();
     if (!FRenderer) return;
-    SetClip(nullptr);
-    SDL_SetRenderDrawColor(FRenderer.get(), 0, 0, 0, 255);
-    SDL_RenderClear(FRenderer.get());
+    // The clear: black wherever nothing else is drawn.
+    int W = 0, H = 0;
+    if (SDL_GetRendererOutputSize(FRenderer.get(), &W, &H) != 0) return;
+    const TRect All = TRect::FromBounds(0, 0, W, H);
+    FillRect(All, clBlack, All);
   }
 
   void EndFrame() {
     if (!FRenderer) return;
+    Cull();
+    Draw();
+    FCommands.clear();
     SDL_RenderPresent(FRenderer.get());
+    FRetired.clear();
     if (FFrame % SweepFrames == 0) Sweep();
   }
 
-  // ICanvas
+  // ICanvas: records the frame; EndFrame draws it.
 
   void FillRect(const TRect& R, TColor Color, const TRect& Clip) override {
     if (!FRenderer) return;
     const TRect Area = R.Intersect(Clip);
     if (Area.IsEmpty()) return;
-    const SDL_Rect Rect = ToSdl(Area);
-    SDL_SetRenderDrawColor(FRenderer.get(), RedOf(Color), GreenOf(Color), BlueOf(Color), 255);
-    SDL_RenderFillRect(FRenderer.get(), &Rect);
+    TDrawCommand& C = FCommands.emplace_back();
+    C.Area = Area;
+    C.Color = Color;
+    C.Opaque = true;
   }
 
   void DrawBitmap(const TBitmap& Bitmap, const TRect& Dest, const TRect& Clip) override {
@@ -394,7 +457,8 @@ class TSdlPlatform::TImpl : public ICanvas {
       }
     }
     Entry.LastFrame = FFrame;
-    if (Entry.Texture) Copy(Entry.Texture.get(), Dest, Clip);
+    // Bitmaps are opaque and drawn without blending.
+    if (Entry.Texture) Copy(Entry.Texture.get(), Dest, Clip, true, clWhite);
   }
 
   void DrawText(const TFont& Font, const std::string& Text, int X, int Y, const TRect& Clip) override {
@@ -404,8 +468,7 @@ class TSdlPlatform::TImpl : public ICanvas {
     TCachedTexture& Entry = It->second;
     Entry.LastFrame = FFrame;
     if (!Entry.Texture) return;
-    SDL_SetTextureColorMod(Entry.Texture.get(), RedOf(Font.Color), GreenOf(Font.Color), BlueOf(Font.Color));
-    Copy(Entry.Texture.get(), TRect::FromBounds(X, Y, Entry.Width, Entry.Height), Clip);
+    Copy(Entry.Texture.get(), TRect::FromBounds(X, Y, Entry.Width, Entry.Height), Clip, false, Font.Color);
   }
 
   void DrawVideo(IVideoSource& Source, const TRect& Dest, const TRect& Clip) override {
@@ -415,6 +478,8 @@ class TSdlPlatform::TImpl : public ICanvas {
     const int H = Source.FrameHeight();
     if (!Pixels || W <= 0 || H <= 0) return;
     if (!FVideo || W != FVideoWidth || H != FVideoHeight) {
+      // A recorded command may still name the texture it replaces.
+      if (FVideo) FRetired.push_back(std::move(FVideo));
       // bgr0 bytes are SDL's RGB888 on a little-endian machine.
       FVideo.reset(SDL_CreateTexture(FRenderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, W, H));
       FVideoWidth = W;
@@ -430,7 +495,7 @@ class TSdlPlatform::TImpl : public ICanvas {
       FVideoSource = &Source;
       FVideoSerial = Serial;
     }
-    Copy(FVideo.get(), Dest, Clip);
+    Copy(FVideo.get(), Dest, Clip, true, clWhite);
   }
 
   void ShowMessageBox(TMessageKind Kind, const std::string& Title, const std::string& Text) {
@@ -468,17 +533,76 @@ class TSdlPlatform::TImpl : public ICanvas {
     SDL_RenderSetClipRect(FRenderer.get(), &FClip);
   }
 
-  void Copy(SDL_Texture* Texture, const TRect& Dest, const TRect& Clip) {
+  // Records a copy of the whole texture to Dest, within Clip. Opaque: the
+  // texture has no transparent pixels and is drawn without blending. Tint:
+  // the colour modulation of a blended texture.
+  void Copy(SDL_Texture* Texture, const TRect& Dest, const TRect& Clip, bool Opaque, TColor Tint) {
     const TRect Visible = Dest.Intersect(Clip);
     if (Visible.IsEmpty()) return;
-    if (Visible == Dest) {
-      SetClip(nullptr);
-    } else {
-      const SDL_Rect C = ToSdl(Visible);
-      SetClip(&C);
+    TDrawCommand& C = FCommands.emplace_back();
+    C.Area = Visible;
+    C.Dest = Dest;
+    C.Texture = Texture;
+    C.Color = Tint;
+    C.Opaque = Opaque;
+  }
+
+  // Marks what later opaque drawing covers: copies that lie wholly under
+  // one later opaque command are skipped, fills keep only their uncovered
+  // parts.
+  void Cull() {
+    FCovers.clear();
+    FPieces.clear();
+    for (auto It = FCommands.rbegin(); It != FCommands.rend(); ++It) {
+      TDrawCommand& C = *It;
+      C.Skip = false;
+      if (C.Texture) {
+        for (const TRect& Cover : FCovers) {
+          if (Covers(Cover, C.Area)) {
+            C.Skip = true;
+            break;
+          }
+        }
+      } else {
+        C.FirstPiece = FPieces.size();
+        FPieces.push_back(C.Area);
+        for (const TRect& Cover : FCovers) {
+          const std::size_t Count = FPieces.size() - C.FirstPiece;
+          if (Count == 0 || Count > MaxFillPieces) break;
+          FSplit.clear();
+          for (std::size_t I = C.FirstPiece; I < FPieces.size(); ++I) Subtract(FPieces[I], Cover, FSplit);
+          FPieces.resize(C.FirstPiece);
+          FPieces.insert(FPieces.end(), FSplit.begin(), FSplit.end());
+        }
+        C.EndPiece = FPieces.size();
+        C.Skip = C.EndPiece == C.FirstPiece;
+      }
+      if (C.Opaque && !C.Skip) FCovers.push_back(C.Area);
     }
-    const SDL_Rect D = ToSdl(Dest);
-    SDL_RenderCopy(FRenderer.get(), Texture, nullptr, &D);
+  }
+
+  void Draw() {
+    for (const TDrawCommand& C : FCommands) {
+      if (C.Skip) continue;
+      if (!C.Texture) {
+        SetClip(nullptr);
+        SDL_SetRenderDrawColor(FRenderer.get(), RedOf(C.Color), GreenOf(C.Color), BlueOf(C.Color), 255);
+        for (std::size_t I = C.FirstPiece; I < C.EndPiece; ++I) {
+          const SDL_Rect Rect = ToSdl(FPieces[I]);
+          SDL_RenderFillRect(FRenderer.get(), &Rect);
+        }
+        continue;
+      }
+      if (C.Area == C.Dest) {
+        SetClip(nullptr);
+      } else {
+        const SDL_Rect Clip = ToSdl(C.Area);
+        SetClip(&Clip);
+      }
+      if (!C.Opaque) SDL_SetTextureColorMod(C.Texture, RedOf(C.Color), GreenOf(C.Color), BlueOf(C.Color));
+      const SDL_Rect D = ToSdl(C.Dest);
+      SDL_RenderCopy(FRenderer.get(), C.Texture, nullptr, &D);
+    }
   }
 
   TCachedTexture MakeText(const TFont& Font, const std::string& Text) {
@@ -524,10 +648,17 @@ class TSdlPlatform::TImpl : public ICanvas {
   const IVideoSource* FVideoSource = nullptr;
   std::uint64_t FVideoSerial = 0;
 
+  // Textures replaced while the frame that drew them is still recorded.
+  std::vector<TTexturePtr> FRetired;
+
   std::uint64_t FFrame = 0;
   bool FClipOn = false;
   SDL_Rect FClip{};
   std::vector<Uint32> FScratch;
+  std::vector<TDrawCommand> FCommands;
+  std::vector<TRect> FCovers;
+  std::vector<TRect> FPieces;
+  std::vector<TRect> FSplit;
 };
 
 TSdlPlatform::TSdlPlatform() : FImpl(std::make_unique<TImpl>()) {}

@@ -16,8 +16,11 @@ namespace ui {
 // WaitEvent blocks in the window system while the window exists; without a
 // window SDL has nothing to wake it and waits by polling every millisecond.
 //
-// The renderer is SDL's default choice; the environment variable
-// SDL_RENDER_DRIVER overrides it, as SDL lets it.
+// The renderer is SDL's software renderer, presenting the window's own image
+// through the window system's shared memory (XShm on X11), which without a
+// GPU is the cheapest way to the screen; the environment variable
+// SDL_RENDER_DRIVER chooses another, as SDL lets it (SDL_FRAMEBUFFER_ACCELERATION
+// the way the software renderer's image reaches the screen).
 class TSdlPlatform : public IPlatform {
  public:
   // Throws std::runtime_error when SDL's video cannot start (no display).
