@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run check deps build player
+.PHONY: run check deps build player soak
 
 deps:
 	@bash scripts/deps
@@ -30,3 +30,10 @@ endif
 # screen sizes they test.
 check: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The soak (tests/media/SoakTest.cpp): the sample played to its end and
+# restarted 200 times through the real engine at 100 times its speed, with the
+# resident memory checked; over two minutes, so the suite skips it and this
+# target runs it.
+soak: build
+	@CORVELLE_SOAK=1 ./$(BUILD)/corvelle_tests --gtest_filter='Soak.*'

@@ -6,97 +6,16 @@
 #include <cmath>
 #include <thread>
 
-#include "assets/BarImages.h"
 #include "assets/Png.h"
 #include "support/Clips.h"
 #include "support/Harness.h"
-#include "support/Process.h"
-#include "support/ScreenGrab.h"
-#include "support/Xdotool.h"
-#include "support/Xvfb.h"
+#include "support/RealPlayer.h"
 
 using namespace std::chrono_literals;
 
-namespace {
-
-// The sample presentation the build makes: 20 s of moving test pattern.
-std::string SamplePath() {
-  return std::string(CORVELLE_BUILD_DIR) + "/video.wmv";
-}
-
-// Sums the differences between two grabs inside a rectangle.
-long Difference(const test::TScreenImage& A, const test::TScreenImage& B, const ui::TRect& R) {
-  long Sum = 0;
-  for (int Y = R.Top; Y < R.Bottom; Y += 4)
-    for (int X = R.Left; X < R.Right; X += 4) Sum += std::labs(long(A.Pixel(X, Y) & 0xFF) - long(B.Pixel(X, Y) & 0xFF));
-  return Sum;
-}
-
-// The player under a private X server of the given size.
-struct TRealPlayer {
-  test::TXvfb X;
-  test::TXdotool Input;
-  std::unique_ptr<test::TProcess> Player;
-
-  TRealPlayer(int W, int H, const std::vector<std::string>& Arguments) : X(W, H), Input(X.Display()) {
-    Player = std::make_unique<test::TProcess>(test::PlayerPath(), Arguments, X.Display());
-  }
-
-  bool WaitForWindow() { return !Input.WaitForWindow("^Corvelle Player$", 15s).empty(); }
-  test::TScreenImage Grab() { return test::GrabScreen(X.Display()); }
-
-  // Waits until the picture inside R changes from one grab to the next.
-  bool PictureMoves(const ui::TRect& R, std::chrono::milliseconds Timeout = 8s) {
-    const auto Deadline = std::chrono::steady_clock::now() + Timeout;
-    test::TScreenImage Before = Grab();
-    while (std::chrono::steady_clock::now() < Deadline) {
-      std::this_thread::sleep_for(150ms);
-      test::TScreenImage After = Grab();
-      if (Difference(Before, After, R) > 0) return true;
-      Before = std::move(After);
-    }
-    return false;
-  }
-
-  // Waits until the picture inside R stays the same over half a second.
-  bool PictureStill(const ui::TRect& R, std::chrono::milliseconds Timeout = 8s) {
-    const auto Deadline = std::chrono::steady_clock::now() + Timeout;
-    while (std::chrono::steady_clock::now() < Deadline) {
-      const test::TScreenImage Before = Grab();
-      std::this_thread::sleep_for(500ms);
-      if (Difference(Before, Grab(), R) == 0) return true;
-    }
-    return false;
-  }
-
-  void ClickAt(int PX, int PY) {
-    Input.MouseMove(PX, PY);
-    Input.Click(1);
-  }
-
-  // Whether the bar's exit button is on screen, pixel for pixel.
-  bool BarShown(const test::TScreenImage& Image) {
-    const ui::TBitmapPtr Exit = assets::Button(assets::TGlyph::Exit, false);
-    const int Left = X.Width() - 28, Top = X.Height() - 18;
-    for (int Y = 0; Y < 18; ++Y)
-      for (int PX = 0; PX < 21; ++PX)
-        if ((Image.Pixel(Left + PX, Top + Y) & 0xFFFFFF) != Exit->Pixel(PX, Y)) return false;
-    return true;
-  }
-
-  bool WaitBar(bool Shown, std::chrono::milliseconds Timeout) {
-    const auto Deadline = std::chrono::steady_clock::now() + Timeout;
-    do {
-      if (BarShown(Grab()) == Shown) return true;
-      std::this_thread::sleep_for(100ms);
-    } while (std::chrono::steady_clock::now() < Deadline);
-    return false;
-  }
-};
-
-const ui::TRect VideoArea1024 = ui::TRect::FromBounds(0, 0, 1024, 740);
-
-}  // namespace
+using test::SamplePath;
+using test::TRealPlayer;
+using test::VideoArea1024;
 
 TEST(RealWindow, PlaysFullScreenAndEscEndsWithStatusZero) {
   TRealPlayer P(1024, 768, {test::ClipPath(test::TClip::Wmv)});

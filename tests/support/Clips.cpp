@@ -74,6 +74,9 @@ class TClipFolder {
       throw std::runtime_error("Cannot make a folder for test clips: " + std::string(std::strerror(errno)));
     FPath = Buffer.data();
     FOwner = ::getpid();
+    // Open to every user: tests run the program as an unprivileged user on
+    // files in here.
+    fs::permissions(FPath, fs::perms(0755));
   }
   ~TClipFolder() {
     if (::getpid() != FOwner) return;

@@ -33,7 +33,7 @@ double RampLevel(double Seconds);
 const std::string& ClipPath(TClip Clip);
 
 // The folder the clips are made in: a place for a test's own scratch files,
-// removed with the clips.
+// removed with the clips. Every user may enter it.
 const std::string& ClipDir();
 
 // A name for test output, e.g. "OffsetMp4".

@@ -1,6 +1,7 @@
 #include "support/Process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -11,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/Isolated.h"
+
 namespace test {
 
 const char* PlayerPath() {
@@ -18,7 +21,10 @@ const char* PlayerPath() {
 }
 
 TProcess::TProcess(const std::string& Program, const std::vector<std::string>& Arguments, const std::string& Display,
-                   const std::string& WorkDir, const std::vector<std::string>& Extra) {
+                   const std::string& WorkDir, const std::vector<std::string>& Extra, bool AsNobody) {
+  const uid_t User = AsNobody ? uid_t(NobodyUid()) : getuid();
+  const gid_t Group = AsNobody ? gid_t(NobodyGid()) : getgid();
+  if (AsNobody && (NobodyUid() < 0 || NobodyGid() < 0)) throw std::runtime_error("no user nobody");
   char Template[] = "/tmp/corvelle-stderr-XXXXXX";
   const int ErrFd = mkstemp(Template);
   if (ErrFd < 0) throw std::runtime_error("mkstemp");
@@ -37,7 +43,9 @@ TProcess::TProcess(const std::string& Program, const std::vector<std::string>& A
       unsetenv("DISPLAY");
     else
       setenv("DISPLAY", Display.c_str(), 1);
+    // glibc's putenv removes a variable given without "=".
     for (const std::string& Var : Extra) putenv(const_cast<char*>(Var.c_str()));
+    if (AsNobody && (setgroups(1, &Group) != 0 || setgid(Group) != 0 || setuid(User) != 0)) _exit(126);
     std::vector<char*> Raw;
     for (std::string& A : Argv) Raw.push_back(A.data());
     Raw.push_back(nullptr);

@@ -12,10 +12,12 @@ namespace test {
 class TProcess {
  public:
   // Starts Program with Arguments in WorkDir (when not empty), with DISPLAY
-  // set to Display (unset when empty) and the Extra "NAME=value" variables;
-  // its standard error goes to a file read by Stderr().
+  // set to Display (unset when empty) and the Extra "NAME=value" variables
+  // (a bare "NAME" unsets NAME); its standard error goes to a file read by
+  // Stderr(). AsNobody runs it as the unprivileged user "nobody", for whom
+  // file permissions apply.
   TProcess(const std::string& Program, const std::vector<std::string>& Arguments, const std::string& Display,
-           const std::string& WorkDir = "", const std::vector<std::string>& Extra = {});
+           const std::string& WorkDir = "", const std::vector<std::string>& Extra = {}, bool AsNobody = false);
   // Kills the process if it still runs.
   ~TProcess();
   TProcess(const TProcess&) = delete;

@@ -1,5 +1,6 @@
 #include "media/mpv/MpvDevice.h"
 
+#include <dlfcn.h>
 #include <mpv/client.h>
 #include <mpv/render.h>
 #include <sys/stat.h>
@@ -65,11 +66,6 @@ constexpr TEngineOption KEngineOptions[] = {
     {"keep-open", "always", true},
     {"vo", "libmpv", true},
     {"hwdec", "no", true},
-    // The desktop's sound servers, then the sound card. Not SDL: the program
-    // runs SDL itself, and mpv would start and stop SDL's audio from a
-    // thread of its own. Without a usable sound device the media still
-    // plays, silently.
-    {"ao", "pipewire,pulse,alsa", true},
     {"audio-fallback-to-null", "yes", true},
     {"rebase-start-time", "yes", true},
     {"hr-seek", "yes", true},
@@ -109,6 +105,45 @@ constexpr TEngineOption KEngineOptions[] = {
 
 std::string EngineError(const char* What, int Error) {
   return std::string(What) + ": " + mpv_error_string(Error);
+}
+
+// The desktop's sound servers, then the sound card. Not SDL: the program
+// runs SDL itself, and mpv would start and stop SDL's audio from a thread of
+// its own. Without a usable sound device the media still plays, silently.
+// PulseAudio's library makes its runtime folder (or one in the home) when it
+// looks for a server that is not there, and the program writes no files: it
+// is tried only where its server is known, named by PULSE_SERVER or with its
+// socket in place.
+std::string AudioOutputs() {
+  bool Pulse = std::getenv("PULSE_SERVER") != nullptr;
+  const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat Info {};
+  if (!Pulse && Runtime != nullptr && *Runtime != '\0')
+    Pulse = ::stat((std::string(Runtime) + "/pulse/native").c_str(), &Info) == 0;
+  return Pulse ? "pipewire,pulse,alsa" : "pipewire,alsa";
+}
+
+// ALSA's error handler type; the library's own header is not needed for it.
+using TAlsaErrorHandler = void (*)(const char* File, int Line, const char* Function, int Error, const char* Format,
+                                   ...);
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// The sound libraries under the engine print their own diagnostics straight
+// to standard error: ALSA when there is no sound card, PipeWire when it has
+// no configuration or no server. A missing sound device is no error here
+// (the media plays silently), and standard error carries the program's own
+// messages only. ALSA comes with the engine's library, so its handler is
+// found among the loaded symbols; PipeWire reads its level from the
+// environment when the engine starts it, and a level set there by the user
+// stands.
+void QuietSoundLibraries() {
+  static std::once_flag Once;
+  std::call_once(Once, [] {
+    using TSetHandler = int (*)(TAlsaErrorHandler);
+    if (auto Set = reinterpret_cast<TSetHandler>(::dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler")))
+      Set(&IgnoreAlsaError);
+    ::setenv("PIPEWIRE_DEBUG", "0", 0);
+  });
 }
 
 }  // namespace
@@ -165,6 +200,7 @@ void TMpvDevice::CreateEngine() {
   // parser reads decimal points).
   const char* Numeric = std::setlocale(LC_NUMERIC, nullptr);
   if (Numeric == nullptr || std::strcmp(Numeric, "C") != 0) std::setlocale(LC_NUMERIC, "C");
+  QuietSoundLibraries();
 
   FHandle = mpv_create();
   if (FHandle == nullptr) throw EMediaError("The media engine could not be started");
@@ -173,7 +209,10 @@ void TMpvDevice::CreateEngine() {
     const int R = mpv_set_option_string(FHandle, Option.Name, Option.Value);
     if (R < 0 && (Option.Required || R != MPV_ERROR_OPTION_NOT_FOUND)) throw EMediaError(EngineError(Option.Name, R));
   }
-  int R = mpv_initialize(FHandle);
+  const std::string Outputs = AudioOutputs();
+  int R = mpv_set_option_string(FHandle, "ao", Outputs.c_str());
+  if (R < 0) throw EMediaError(EngineError("ao", R));
+  R = mpv_initialize(FHandle);
   if (R < 0) throw EMediaError(EngineError("The media engine could not be started", R));
   // Errors only, kept as the text of a failed open; nothing reaches the terminal.
   mpv_request_log_messages(FHandle, "error");

@@ -29,6 +29,7 @@
 #include <climits>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -143,6 +144,50 @@ struct TDrawCommand {
 // Fills split no further than this; drawing a piece twice is only slower.
 constexpr std::size_t MaxFillPieces = 32;
 
+// Text for SDL's message boxes, which take UTF-8 and silently drop what is
+// not, so that a file name in another encoding would lose letters: each byte
+// outside a well-formed sequence shows as U+FFFD instead.
+std::string ValidUtf8(const std::string& Text) {
+  static const char Replacement[] = "\xEF\xBF\xBD";
+  std::string Out;
+  Out.reserve(Text.size());
+  const auto* P = reinterpret_cast<const unsigned char*>(Text.data());
+  const std::size_t N = Text.size();
+  for (std::size_t I = 0; I < N;) {
+    const unsigned char Lead = P[I];
+    std::size_t Length = 0;
+    // The allowed range of the second byte: no overlong forms, surrogates or
+    // code points above U+10FFFF.
+    unsigned char Low = 0x80, High = 0xBF;
+    if (Lead < 0x80) {
+      Length = 1;
+    } else if (Lead >= 0xC2 && Lead <= 0xDF) {
+      Length = 2;
+    } else if (Lead >= 0xE0 && Lead <= 0xEF) {
+      Length = 3;
+      if (Lead == 0xE0) Low = 0xA0;
+      if (Lead == 0xED) High = 0x9F;
+    } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+      Length = 4;
+      if (Lead == 0xF0) Low = 0x90;
+      if (Lead == 0xF4) High = 0x8F;
+    }
+    bool Valid = Length > 0 && I + Length <= N;
+    for (std::size_t K = 1; Valid && K < Length; ++K) {
+      const unsigned char C = P[I + K];
+      Valid = K == 1 ? C >= Low && C <= High : C >= 0x80 && C <= 0xBF;
+    }
+    if (Valid) {
+      Out.append(Text, I, Length);
+      I += Length;
+    } else {
+      Out += Replacement;
+      ++I;
+    }
+  }
+  return Out;
+}
+
 struct TCachedTexture {
   TTexturePtr Texture;  // null for a picture that could not be uploaded
   int Width = 0;
@@ -166,8 +211,16 @@ class TSdlPlatform::TImpl : public ICanvas {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The framework's double click: the second press within 2 pixels.
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
+    // Real displays only. Without one SDL would fall back to its offscreen
+    // driver and play to no screen, with no way to close the window; the
+    // program says that there is no display instead. Wayland is tried only
+    // where a compositor can be found: without XDG_RUNTIME_DIR its library
+    // prints a complaint of its own to standard error. A hint of normal
+    // priority: SDL_VIDEODRIVER still chooses.
+    const bool Wayland = SDL_getenv("WAYLAND_DISPLAY") || SDL_getenv("WAYLAND_SOCKET") || SDL_getenv("XDG_RUNTIME_DIR");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, Wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
-      throw std::runtime_error(std::string("Cannot start SDL video: ") + SDL_GetError());
+      throw std::runtime_error(std::string("Cannot open a display (") + SDL_GetError() + ")");
     FWakeType = SDL_RegisterEvents(1);
     if (FWakeType == Uint32(-1)) {
       SDL_Quit();
@@ -506,8 +559,10 @@ class TSdlPlatform::TImpl : public ICanvas {
     SDL_MessageBoxData Data{};
     Data.flags = Kind == TMessageKind::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     Data.window = nullptr;
-    Data.title = Title.c_str();
-    Data.message = Text.c_str();
+    const std::string ShownTitle = ValidUtf8(Title);
+    const std::string ShownText = ValidUtf8(Text);
+    Data.title = ShownTitle.c_str();
+    Data.message = ShownText.c_str();
     Data.numbuttons = 1;
     Data.buttons = &Button;
     // A box without a parent is a normal window; under a window manager our
