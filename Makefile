@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run check deps build player soak
+.PHONY: run check deps build player check-asan fuzz soak
 
 deps:
 	@bash scripts/deps
@@ -30,6 +30,35 @@ endif
 # screen sizes they test.
 check: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The whole suite again, built with AddressSanitizer, UndefinedBehaviorSanitizer
+# and LeakSanitizer (CORVELLE_SANITIZE) in its own build folder; the player the
+# tests start is the sanitized one. ASAN_TESTS narrows the run with ctest's own
+# options, e.g. ASAN_TESTS='-E ^RealWindow'.
+ASAN_BUILD ?= build-asan
+ASAN_TESTS ?=
+
+check-asan: deps
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVELLE_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) $(ASAN_TESTS)
+
+# The media-open path (tests/fuzz/) under libFuzzer with both sanitizers,
+# built with clang in its own build folder and run on FUZZ_RUNS inputs grown
+# from tiny clips that ffmpeg makes; no input may take 15 s. Crashes, hangs
+# and leaks land in $(FUZZ_BUILD)/artifacts/. Not part of `make check`.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_RUNS ?= 1500
+
+fuzz:
+	@bash scripts/deps clang-14 libclang-rt-14-dev
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DCORVELLE_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target MediaOpenFuzzer
+	@bash tests/fuzz/make-seeds ffmpeg $(FUZZ_BUILD)/seeds
+	@mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
+	@$(FUZZ_BUILD)/MediaOpenFuzzer -runs=$(FUZZ_RUNS) -timeout=15 -max_len=16384 \
+	  -artifact_prefix=$(FUZZ_BUILD)/artifacts/ $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/seeds
 
 # The soak (tests/media/SoakTest.cpp): the sample played to its end and
 # restarted 200 times through the real engine at 100 times its speed, with the

@@ -63,7 +63,6 @@ class TForm : public TControl {
 
  private:
   bool FHandle = false;
-  bool FCreating = false;
 };
 
 class TApplication;
