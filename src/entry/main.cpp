@@ -11,6 +11,12 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+// The version record, which the Windows build carries as its resource: here
+// it is kept in the binary as text, so that `strings` finds it.
+[[gnu::used]] static const char VersionRecord[] =
+    "FileVersion=" CORVELLE_VERSION "; FileDescription=Corvelle Player; InternalName=CorvellePlayer; "
+    "OriginalFilename=CorvellePlayer.exe";
 #endif
 
 int main(int Argc, char** Argv) {
