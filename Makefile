@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run check deps build player check-asan fuzz soak
+.PHONY: run check deps build player check-asan fuzz soak bench
 
 deps:
 	@bash scripts/deps
@@ -66,3 +66,8 @@ fuzz:
 # target runs it.
 soak: build
 	@CORVELLE_SOAK=1 ./$(BUILD)/corvelle_tests --gtest_filter='Soak.*'
+
+# The performance comparison with the reference players (README.md, Performance):
+# about 8 minutes; installs what it needs besides the build's own packages.
+bench: deps $(BUILD)/CMakeCache.txt
+	@bash bench/run

@@ -387,6 +387,15 @@ void TMpvDevice::SetPlaybackSpeed(double Speed) {
   mpv_set_property(FHandle, "speed", MPV_FORMAT_DOUBLE, &Speed);
 }
 
+std::int64_t TMpvDevice::DroppedFrames() {
+  std::int64_t Total = 0;
+  for (const char* Name : {"frame-drop-count", "vo-drop-frame-count"}) {
+    std::int64_t Count = 0;
+    if (FHandle != nullptr && mpv_get_property(FHandle, Name, MPV_FORMAT_INT64, &Count) >= 0) Total += Count;
+  }
+  return Total;
+}
+
 void TMpvDevice::Pause() {
   if (!FOpen) return;
   FStopped = false;

@@ -83,6 +83,11 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   // play long stretches of media quickly; the program never calls it.
   void SetPlaybackSpeed(double Speed);
 
+  // The pictures mpv has dropped since the file was opened, by the decoder
+  // and by the video output (late ones), for the benchmark; the program
+  // never calls it.
+  std::int64_t DroppedFrames();
+
   // ui::IVideoSource. The size applies at once: the current picture is
   // rendered again at the new size. Sizes below 1 count as 1.
   void SetOutputSize(int Width, int Height) override;
