@@ -14,9 +14,9 @@
 #else
 // The version record, which the Windows build carries as its resource: here
 // it is kept in the binary as text, so that `strings` finds it.
-[[gnu::used]] static const char VersionRecord[] =
-    "FileVersion=" CORVELLE_VERSION "; FileDescription=Corvelle Player; InternalName=CorvellePlayer; "
-    "OriginalFilename=CorvellePlayer.exe";
+[[gnu::used]] static const char VersionRecord[] = "FileVersion=" CORVELLE_VERSION
+                                                  "; FileDescription=Corvelle Player; InternalName=CorvellePlayer; "
+                                                  "OriginalFilename=CorvellePlayer.exe";
 #endif
 
 int main(int Argc, char** Argv) {
