@@ -10,45 +10,22 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <mutex>
 #include <string>
 
 #include "media/mpv/MpvDevice.h"
+#include "support/WakeSignal.h"
 
 namespace {
 
 constexpr int KOpenTimeoutMs = 1500;
 constexpr int KPumps = 4;
-constexpr auto KPumpWait = std::chrono::milliseconds(40);
+constexpr int KPumpWaitMs = 40;
 
 // Where the picture's bytes are summed to, so that reading them is kept.
 volatile std::uint8_t GPixelSink = 0;
-
-// The wake-ups the device posts, as the user-interface loop would take them.
-struct TWakes {
-  std::mutex Lock;
-  std::condition_variable Changed;
-  bool Pending = false;
-
-  void Post() {
-    {
-      std::lock_guard<std::mutex> Guard(Lock);
-      Pending = true;
-    }
-    Changed.notify_all();
-  }
-
-  void Wait() {
-    std::unique_lock<std::mutex> Guard(Lock);
-    Changed.wait_for(Guard, KPumpWait, [this] { return Pending; });
-    Pending = false;
-  }
-};
 
 // The input as a file of its own in a private folder, both removed again.
 // The name's extension varies with the input's length, so that demuxer
@@ -101,7 +78,7 @@ void CheckTimeline(media::TMpvDevice& Device) {
           "Mode() of an open device is not stopped, playing or paused");
 }
 
-void Exercise(media::TMpvDevice& Device, TWakes& Wakes) {
+void Exercise(media::TMpvDevice& Device, test::TWakeSignal& Wakes) {
   Require(Device.IsOpen(), "Open returned without an open device");
   Require(Device.Position() == 0 && Device.Mode() == media::dmStopped, "a fresh device is not stopped at 0");
   CheckTimeline(Device);
@@ -111,7 +88,7 @@ void Exercise(media::TMpvDevice& Device, TWakes& Wakes) {
 
   Device.Play();
   for (int I = 0; I < KPumps; ++I) {
-    Wakes.Wait();
+    Wakes.Wait(KPumpWaitMs);
     Device.Pump();
     CheckTimeline(Device);
   }
@@ -143,8 +120,8 @@ void Exercise(media::TMpvDevice& Device, TWakes& Wakes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   const TInputFile Input(Data, Size);
-  TWakes Wakes;
-  media::TMpvDevice Device([&Wakes] { Wakes.Post(); }, KOpenTimeoutMs);
+  test::TWakeSignal Wakes;
+  media::TMpvDevice Device([&Wakes] { Wakes.Wake(); }, KOpenTimeoutMs);
   try {
     Device.Open(Input.Path());
   } catch (const media::EMediaError&) {

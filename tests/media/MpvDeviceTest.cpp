@@ -6,18 +6,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "media/mpv/MpvDevice.h"
 #include "support/Clips.h"
+#include "support/WakeSignal.h"
 
 namespace {
 
@@ -25,41 +24,12 @@ using media::EMediaError;
 using media::TMpvDevice;
 using test::ClipPath;
 using test::TClip;
+using test::TWakeSignal;
 
 std::int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-// Stands in for the user-interface loop: the device's wake function posts
-// here, and the test pumps the device whenever it is woken.
-class TWakeSignal {
- public:
-  void Wake() {
-    {
-      std::lock_guard<std::mutex> Guard(FLock);
-      FPending = true;
-      ++FCount;
-    }
-    FChanged.notify_all();
-  }
-  // Waits for a wake-up, at most TimeoutMs.
-  void Wait(int TimeoutMs) {
-    std::unique_lock<std::mutex> Lock(FLock);
-    FChanged.wait_for(Lock, std::chrono::milliseconds(TimeoutMs), [this] { return FPending; });
-    FPending = false;
-  }
-  int Count() {
-    std::lock_guard<std::mutex> Guard(FLock);
-    return FCount;
-  }
-
- private:
-  std::mutex FLock;
-  std::condition_variable FChanged;
-  bool FPending = false;
-  int FCount = 0;
-};
 
 class MpvDeviceTest : public ::testing::Test {
  protected:

@@ -7,42 +7,19 @@
 #include <malloc.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <string>
 
 #include "media/mpv/MpvDevice.h"
 #include "support/RealPlayer.h"
+#include "support/WakeSignal.h"
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
-
-// The wake-ups of the device, as the user-interface loop would get them.
-class TWakes {
- public:
-  void Wake() {
-    {
-      std::lock_guard<std::mutex> Guard(FLock);
-      FPending = true;
-    }
-    FChanged.notify_all();
-  }
-  void Wait(std::chrono::milliseconds Timeout) {
-    std::unique_lock<std::mutex> Lock(FLock);
-    FChanged.wait_for(Lock, Timeout, [this] { return FPending; });
-    FPending = false;
-  }
-
- private:
-  std::mutex FLock;
-  std::condition_variable FChanged;
-  bool FPending = false;
-};
 
 // The resident set of this process, in kB.
 long ResidentKb() {
@@ -68,7 +45,7 @@ TEST(Soak, TheSamplePlayedAndRestartedTwoHundredTimesKeepsItsMemory) {
   mallopt(M_ARENA_MAX, 1);
   constexpr int Total = 200;
   constexpr double Speed = 100;
-  TWakes Wakes;
+  test::TWakeSignal Wakes;
   media::TMpvDevice Device([&] { Wakes.Wake(); });
   auto Open = [&] {
     Device.Open(test::SamplePath());
@@ -83,7 +60,7 @@ TEST(Soak, TheSamplePlayedAndRestartedTwoHundredTimesKeepsItsMemory) {
     const auto Deadline = TClock::now() + std::chrono::seconds(30);
     while (Device.Mode() != media::dmStopped && TClock::now() < Deadline) {
       Device.Pump();
-      Wakes.Wait(std::chrono::milliseconds(20));
+      Wakes.Wait(20);
     }
     ASSERT_EQ(Device.Mode(), media::dmStopped) << "round " << Round << " never ended";
     ASSERT_EQ(Device.Position(), Device.Length()) << "round " << Round;

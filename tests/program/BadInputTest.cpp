@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "media/MediaDevice.h"
 #include "support/Clips.h"
+#include "support/Files.h"
 #include "support/ProgramChild.h"
 
 namespace {
@@ -36,10 +36,9 @@ std::string CopyOfClip(const std::string& Name) {
 
 // The first Percent % of the Wmv clip's bytes, as Name.
 std::string TruncatedClip(int Percent) {
-  std::ifstream In(ClipPath(TClip::Wmv), std::ios::binary);
-  const std::string All((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  const std::string All = test::ReadFile(ClipPath(TClip::Wmv));
   const std::string Name = "cut" + std::to_string(Percent) + ".wmv";
-  std::ofstream(Scratch() + "/" + Name, std::ios::binary) << All.substr(0, All.size() * Percent / 100);
+  test::WriteFile(Scratch() + "/" + Name, All.substr(0, All.size() * Percent / 100));
   return Name;
 }
 

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include "support/Files.h"
 
 namespace test {
 
@@ -46,19 +46,6 @@ std::string Quote(const std::string& S) {
   std::string Out = "'";
   for (char C : S) Out += C == '\'' ? std::string("'\\''") : std::string(1, C);
   return Out + "'";
-}
-
-std::string ReadFile(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::ostringstream Text;
-  Text << In.rdbuf();
-  return Text.str();
-}
-
-void WriteFile(const std::string& Path, const std::string& Bytes) {
-  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-  Out << Bytes;
-  if (!Out.flush()) throw std::runtime_error("Cannot write " + Path);
 }
 
 // The per-process folder; removed at exit by the process that made it (not

@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "support/Files.h"
 
 namespace test {
 
@@ -32,13 +32,6 @@ void WriteAll(int Fd, const std::string& Bytes) {
     if (N <= 0) return;
     Done += std::size_t(N);
   }
-}
-
-std::string ReadFile(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::ostringstream Text;
-  Text << In.rdbuf();
-  return Text.str();
 }
 
 int Remaining(TClock::time_point Deadline) {

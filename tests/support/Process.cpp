@@ -7,11 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "support/Files.h"
 #include "support/Isolated.h"
 
 namespace test {
@@ -83,10 +82,7 @@ int TProcess::Wait(std::chrono::milliseconds Timeout) {
 }
 
 std::string TProcess::Stderr() const {
-  std::ifstream In(FStderrPath);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
+  return ReadFile(FStderrPath);
 }
 
 }  // namespace test

@@ -11,11 +11,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "support/Files.h"
 
 namespace test {
 
@@ -33,13 +34,6 @@ std::string FindInPath(const std::string& Name) {
     if (access(Candidate.c_str(), X_OK) == 0) return Candidate;
   }
   return {};
-}
-
-std::string ReadFile(const std::string& Path) {
-  std::ifstream In(Path);
-  std::stringstream All;
-  All << In.rdbuf();
-  return All.str();
 }
 
 // Waits up to Timeout for Pid to end; true when it has been reaped.

@@ -1,0 +1,14 @@
+// Whole files read and written as bytes, for the tests and their support.
+#pragma once
+
+#include <string>
+
+namespace test {
+
+// The file's bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& Path);
+// Replaces the file's content with Bytes; throws std::runtime_error when it
+// cannot be written.
+void WriteFile(const std::string& Path, const std::string& Bytes);
+
+}  // namespace test
