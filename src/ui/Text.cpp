@@ -25,6 +25,8 @@
 #include <map>
 #include <tuple>
 
+#include "ui/Utf8.h"
+
 namespace ui {
 
 namespace {
@@ -64,23 +66,12 @@ TFontFile MatchFontFile(const std::string& Family) {
   return Result;
 }
 
-// Decodes the next code point of UTF-8 text; a malformed byte comes out as
-// itself, which is as good a guess as any for measuring ink.
+// The next code point of UTF-8 text; a malformed byte comes out as itself,
+// which is as good a guess as any for measuring ink.
 std::uint32_t NextCodePoint(const std::string& Text, std::size_t& Pos) {
-  const auto Byte = [&](std::size_t I) { return static_cast<unsigned char>(Text[I]); };
-  const unsigned char Lead = Byte(Pos);
-  const int Extra = Lead >= 0xF0 ? 3 : Lead >= 0xE0 ? 2 : Lead >= 0xC0 ? 1 : 0;
-  std::uint32_t Cp = Extra == 0 ? Lead : Lead & (0x3F >> Extra);
-  bool Valid = Pos + Extra < Text.size();
-  for (int I = 1; Valid && I <= Extra; ++I) {
-    Valid = (Byte(Pos + I) & 0xC0) == 0x80;
-    Cp = (Cp << 6) | (Byte(Pos + I) & 0x3F);
-  }
-  if (!Valid) {
-    ++Pos;
-    return Lead;
-  }
-  Pos += 1 + Extra;
+  std::uint32_t Cp = static_cast<unsigned char>(Text[Pos]);
+  const std::size_t Length = DecodeUtf8(Text, Pos, Cp);
+  Pos += Length > 0 ? Length : 1;
   return Cp;
 }
 

@@ -30,11 +30,13 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "ui/Text.h"
+#include "ui/Utf8.h"
 
 namespace ui {
 
@@ -66,21 +68,6 @@ unsigned ModifiersOf(unsigned Mod) {
   if (Mod & KMOD_ALT) Bits |= TShiftState::ssAlt;
   if (Mod & KMOD_CTRL) Bits |= TShiftState::ssCtrl;
   return Bits;
-}
-
-// The next code point of UTF-8 text, or 0 at its end or at a malformed byte.
-std::uint32_t NextCodePoint(const char*& P) {
-  const auto Lead = static_cast<unsigned char>(*P);
-  if (Lead == 0) return 0;
-  const int Extra = Lead >= 0xF0 ? 3 : Lead >= 0xE0 ? 2 : Lead >= 0xC0 ? 1 : 0;
-  std::uint32_t Cp = Extra == 0 ? Lead : Lead & (0x3F >> Extra);
-  for (int I = 1; I <= Extra; ++I) {
-    const auto Next = static_cast<unsigned char>(P[I]);
-    if ((Next & 0xC0) != 0x80) return 0;
-    Cp = (Cp << 6) | (Next & 0x3F);
-  }
-  P += 1 + Extra;
-  return Cp;
 }
 
 // The framework's key characters are single bytes: ASCII and, above it, the
@@ -143,50 +130,6 @@ struct TDrawCommand {
 
 // Fills split no further than this; drawing a piece twice is only slower.
 constexpr std::size_t MaxFillPieces = 32;
-
-// Text for SDL's message boxes, which take UTF-8 and silently drop what is
-// not, so that a file name in another encoding would lose letters: each byte
-// outside a well-formed sequence shows as U+FFFD instead.
-std::string ValidUtf8(const std::string& Text) {
-  static const char Replacement[] = "\xEF\xBF\xBD";
-  std::string Out;
-  Out.reserve(Text.size());
-  const auto* P = reinterpret_cast<const unsigned char*>(Text.data());
-  const std::size_t N = Text.size();
-  for (std::size_t I = 0; I < N;) {
-    const unsigned char Lead = P[I];
-    std::size_t Length = 0;
-    // The allowed range of the second byte: no overlong forms, surrogates or
-    // code points above U+10FFFF.
-    unsigned char Low = 0x80, High = 0xBF;
-    if (Lead < 0x80) {
-      Length = 1;
-    } else if (Lead >= 0xC2 && Lead <= 0xDF) {
-      Length = 2;
-    } else if (Lead >= 0xE0 && Lead <= 0xEF) {
-      Length = 3;
-      if (Lead == 0xE0) Low = 0xA0;
-      if (Lead == 0xED) High = 0x9F;
-    } else if (Lead >= 0xF0 && Lead <= 0xF4) {
-      Length = 4;
-      if (Lead == 0xF0) Low = 0x90;
-      if (Lead == 0xF4) High = 0x8F;
-    }
-    bool Valid = Length > 0 && I + Length <= N;
-    for (std::size_t K = 1; Valid && K < Length; ++K) {
-      const unsigned char C = P[I + K];
-      Valid = K == 1 ? C >= Low && C <= High : C >= 0x80 && C <= 0xBF;
-    }
-    if (Valid) {
-      Out.append(Text, I, Length);
-      I += Length;
-    } else {
-      Out += Replacement;
-      ++I;
-    }
-  }
-  return Out;
-}
 
 struct TCachedTexture {
   TTexturePtr Texture;  // null for a picture that could not be uploaded
@@ -369,8 +312,14 @@ class TSdlPlatform::TImpl : public ICanvas {
         // Alt with a key is a command to the system, not a character.
         if ((Mod & KMOD_ALT) && !(Mod & KMOD_MODE)) return false;
         bool First = true;
-        const char* P = E.text.text;
-        for (std::uint32_t Cp = NextCodePoint(P); Cp != 0; Cp = NextCodePoint(P)) {
+        const std::string_view Text = E.text.text;
+        std::size_t Pos = 0;
+        // Up to the end of the text or its first malformed byte.
+        while (Pos < Text.size()) {
+          std::uint32_t Cp = 0;
+          const std::size_t Length = DecodeUtf8(Text, Pos, Cp);
+          if (Length == 0) break;
+          Pos += Length;
           if (!IsKeyChar(Cp)) continue;
           TInputEvent Key;
           Key.Kind = TInputKind::KeyPress;
@@ -559,6 +508,8 @@ class TSdlPlatform::TImpl : public ICanvas {
     SDL_MessageBoxData Data{};
     Data.flags = Kind == TMessageKind::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     Data.window = nullptr;
+    // SDL's boxes take UTF-8 and silently drop what is not, so that a file
+    // name in another encoding would lose letters: such bytes show as U+FFFD.
     const std::string ShownTitle = ValidUtf8(Title);
     const std::string ShownText = ValidUtf8(Text);
     Data.title = ShownTitle.c_str();
