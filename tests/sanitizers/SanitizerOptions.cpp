@@ -1,20 +1,16 @@
 // The sanitizers' settings for every program of a sanitized build: the
 // sanitizer runtimes ask for them at start-up, before anything else runs, so
-// they hold for the test binary, for the player a test starts and for a
-// player started by hand alike. ASAN_OPTIONS, LSAN_OPTIONS and UBSAN_OPTIONS
-// are read after them and win.
+// they hold for the test binary, for the player a test starts (also as
+// another user, who may not be able to read the source tree) and for a
+// player started by hand alike. ASAN_OPTIONS, LSAN_OPTIONS and
+// UBSAN_OPTIONS are read after them and win.
 //
 // - Any report ends the process at once with status 86, which no test
 //   expects of the player: a fault in a player that a test drives fails the
 //   test even where the test only checks how the player ended.
 // - Leaks are looked for at exit. Allocation stacks are unwound in full:
 //   the libraries underneath keep no frame pointers, and the suppressions
-//   (CORVELLE_LSAN_SUPPRESSIONS, tests/sanitizers/lsan.supp) name their
-//   functions, never ours.
-
-#ifndef CORVELLE_LSAN_SUPPRESSIONS
-#error "CORVELLE_LSAN_SUPPRESSIONS names the leak suppressions file"
-#endif
+//   below name their functions.
 
 #define CORVELLE_SANITIZER_HOOK extern "C" __attribute__((used, visibility("default"))) const char*
 
@@ -24,7 +20,22 @@ CORVELLE_SANITIZER_HOOK __asan_default_options() {
 }
 
 CORVELLE_SANITIZER_HOOK __lsan_default_options() {
-  return "suppressions=" CORVELLE_LSAN_SUPPRESSIONS ":print_suppressions=0:exitcode=86";
+  return "print_suppressions=0:exitcode=86";
+}
+
+// Leaks of the libraries underneath the player. Each entry names a function
+// of the library where the memory is allocated or the entry point that leads
+// there, never a function of ours: a leak whose stack passes only through
+// our code and a library's ordinary calls still shows.
+CORVELLE_SANITIZER_HOOK __lsan_default_suppressions() {
+  return
+      // fontconfig: its configuration, loaded once by FcInit and kept for the
+      // life of the process, loses a few parser elements while it reads the
+      // XML files.
+      "leak:FcInitLoadConfigAndFonts\n"
+      // libdbus, under SDL_Init: the session bus connection SDL opens for its
+      // desktop services keeps its read buffer past SDL_Quit.
+      "leak:_dbus_read\n";
 }
 
 CORVELLE_SANITIZER_HOOK __ubsan_default_options() {

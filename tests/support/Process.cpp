@@ -44,11 +44,16 @@ TProcess::TProcess(const std::string& Program, const std::vector<std::string>& A
       setenv("DISPLAY", Display.c_str(), 1);
     // glibc's putenv removes a variable given without "=".
     for (const std::string& Var : Extra) putenv(const_cast<char*>(Var.c_str()));
+    // Opened before the user changes: the build may lie in a folder that
+    // only its owner may enter, while the program file itself is executable
+    // by everyone.
+    const int Exe = open(Program.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Exe < 0) _exit(127);
     if (AsNobody && (setgroups(1, &Group) != 0 || setgid(Group) != 0 || setuid(User) != 0)) _exit(126);
     std::vector<char*> Raw;
     for (std::string& A : Argv) Raw.push_back(A.data());
     Raw.push_back(nullptr);
-    execv(Program.c_str(), Raw.data());
+    fexecve(Exe, Raw.data(), environ);
     _exit(127);
   }
   close(ErrFd);
