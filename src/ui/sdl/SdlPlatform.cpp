@@ -1,4 +1,4 @@
-// IPlatform over SDL2.
+// IPlatform over SDL2: the window and its events; the canvas draws.
 //
 // Waiting: SDL blocks in the window system (no polling) as long as a window
 // exists and no subsystem that needs polling (joystick, sensor) is started;
@@ -12,14 +12,9 @@
 // the window system as a shared-memory image (XShm on X11) — the way the
 // reference players without a GPU show video too. SDL's default on X11 would
 // be its OpenGL renderer, which without a GPU runs on Mesa's llvmpipe and
-// costs the player about twice the CPU and memory. Bitmaps and text lines
-// become static textures kept while they are used; the video has one
-// streaming texture that is uploaded only when the source has a new frame.
-//
-// A frame is recorded first and drawn at EndFrame, less what later opaque
-// drawing covers: the clear and the window's background under the video
-// panel are never drawn, so a frame of video costs one copy of the picture
-// plus the bar. A frame allocates nothing once its textures exist.
+// costs the player about twice the CPU and memory. The window owns the
+// renderer; the canvas (ui/sdl/SdlCanvas.cpp) draws with it and owns the
+// textures.
 #include "ui/sdl/SdlPlatform.h"
 
 #include <SDL.h>
@@ -27,40 +22,23 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <map>
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <tuple>
-#include <unordered_map>
-#include <vector>
 
-#include "ui/Text.h"
 #include "ui/Utf8.h"
+#include "ui/sdl/SdlCanvas.h"
 
 namespace ui {
 
 namespace {
 
-struct TSdlDeleter {
-  void operator()(SDL_Window* W) const { SDL_DestroyWindow(W); }
-  void operator()(SDL_Renderer* R) const { SDL_DestroyRenderer(R); }
-  void operator()(SDL_Texture* T) const { SDL_DestroyTexture(T); }
-  void operator()(SDL_Surface* S) const { SDL_FreeSurface(S); }
-};
 using TWindowPtr = std::unique_ptr<SDL_Window, TSdlDeleter>;
 using TRendererPtr = std::unique_ptr<SDL_Renderer, TSdlDeleter>;
-using TTexturePtr = std::unique_ptr<SDL_Texture, TSdlDeleter>;
 using TSurfacePtr = std::unique_ptr<SDL_Surface, TSdlDeleter>;
 
-// Textures not drawn for this many frames are released; a sweep runs every
-// SweepFrames frames.
-constexpr std::uint64_t KeepFrames = 600;
-constexpr std::uint64_t SweepFrames = 256;
-
-SDL_Rect ToSdl(const TRect& R) {
-  return SDL_Rect{R.Left, R.Top, R.Width(), R.Height()};
-}
+static_assert(TSdlTranslation::MaxEvents >= SDL_TEXTINPUTEVENT_TEXT_SIZE, "a text event's characters must fit");
 
 unsigned ModifiersOf(unsigned Mod) {
   unsigned Bits = 0;
@@ -76,71 +54,131 @@ bool IsKeyChar(std::uint32_t Cp) {
   return (Cp >= 0x20 && Cp < 0x7F) || (Cp >= 0xA0 && Cp <= 0xFF);
 }
 
-struct TTextKey {
-  std::string Name;
-  int Height;
-  std::string Text;
-};
-struct TTextLookup {
-  const TFont& Font;
-  const std::string& Text;
-};
-struct TTextKeyLess {
-  using is_transparent = void;
-  static std::tuple<const std::string&, int, const std::string&> Tie(const TTextKey& K) {
-    return {K.Name, K.Height, K.Text};
-  }
-  static std::tuple<const std::string&, int, const std::string&> Tie(const TTextLookup& L) {
-    return {L.Font.Name, L.Font.Height, L.Text};
-  }
-  bool operator()(const TTextKey& A, const TTextKey& B) const { return Tie(A) < Tie(B); }
-  bool operator()(const TTextKey& A, const TTextLookup& B) const { return Tie(A) < Tie(B); }
-  bool operator()(const TTextLookup& A, const TTextKey& B) const { return Tie(A) < Tie(B); }
-};
-
-// The parts of R outside Hole, appended to Out: at most four rectangles.
-void Subtract(const TRect& R, const TRect& Hole, std::vector<TRect>& Out) {
-  const TRect Cut = R.Intersect(Hole);
-  if (Cut.IsEmpty()) {
-    Out.push_back(R);
-    return;
-  }
-  if (Cut.Top > R.Top) Out.push_back({R.Left, R.Top, R.Right, Cut.Top});
-  if (Cut.Bottom < R.Bottom) Out.push_back({R.Left, Cut.Bottom, R.Right, R.Bottom});
-  if (Cut.Left > R.Left) Out.push_back({R.Left, Cut.Top, Cut.Left, Cut.Bottom});
-  if (Cut.Right < R.Right) Out.push_back({Cut.Right, Cut.Top, R.Right, Cut.Bottom});
+// The control character of a pressed key; 0 for a key without one.
+char ControlCharOf(SDL_Keycode Sym, unsigned Mod) {
+  if (Sym == SDLK_ESCAPE) return 27;
+  if (Sym == SDLK_RETURN || Sym == SDLK_KP_ENTER) return 13;
+  if (Sym == SDLK_BACKSPACE) return 8;
+  if (Sym == SDLK_TAB) return 9;
+  if ((Mod & KMOD_CTRL) && !(Mod & KMOD_ALT) && Sym >= SDLK_a && Sym <= SDLK_z) return char(Sym - SDLK_a + 1);
+  return 0;
 }
 
-bool Covers(const TRect& Outer, const TRect& Inner) {
-  return Inner.Left >= Outer.Left && Inner.Top >= Outer.Top && Inner.Right <= Outer.Right &&
-         Inner.Bottom <= Outer.Bottom;
+bool ButtonOf(Uint8 SdlButton, TMouseButton& Button) {
+  switch (SdlButton) {
+    case SDL_BUTTON_LEFT:
+      Button = TMouseButton::mbLeft;
+      return true;
+    case SDL_BUTTON_RIGHT:
+      Button = TMouseButton::mbRight;
+      return true;
+    case SDL_BUTTON_MIDDLE:
+      Button = TMouseButton::mbMiddle;
+      return true;
+    default:
+      return false;
+  }
 }
 
-// One drawing call of the frame being recorded.
-struct TDrawCommand {
-  TRect Area;                      // the pixels it may write: its rectangle within its clip
-  TRect Dest;                      // a copy's whole destination, which Area clips
-  SDL_Texture* Texture = nullptr;  // null for a fill
-  TColor Color = clBlack;          // a fill's colour, a blended copy's colour modulation
-  bool Opaque = false;             // writes every pixel of Area, blending nothing
-  bool Skip = false;               // covered by later opaque drawing
-  std::size_t FirstPiece = 0;      // a fill: the parts of Area left to draw
-  std::size_t EndPiece = 0;
-};
-
-// Fills split no further than this; drawing a piece twice is only slower.
-constexpr std::size_t MaxFillPieces = 32;
-
-struct TCachedTexture {
-  TTexturePtr Texture;  // null for a picture that could not be uploaded
-  int Width = 0;
-  int Height = 0;
-  std::uint64_t LastFrame = 0;
-};
+// Appends one event of Kind to Out and returns it for the caller to fill.
+TInputEvent& Add(TSdlTranslation& Out, TInputKind Kind) {
+  TInputEvent& Event = Out.Events[Out.Count++];
+  Event.Kind = Kind;
+  return Event;
+}
 
 }  // namespace
 
-class TSdlPlatform::TImpl : public ICanvas {
+TSdlTranslation TranslateSdlEvent(const SDL_Event& E, TSdlInputState& State) {
+  TSdlTranslation Out;
+  if (E.type == SDL_KEYDOWN || E.type == SDL_KEYUP) State.KeyModifiers = E.key.keysym.mod;
+  const unsigned Mod = State.KeyModifiers;
+  switch (E.type) {
+    case SDL_MOUSEMOTION: {
+      TInputEvent& Move = Add(Out, TInputKind::MouseMove);
+      Move.X = E.motion.x;
+      Move.Y = E.motion.y;
+      Move.Modifiers = ModifiersOf(Mod);
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      TMouseButton Button;
+      if (!ButtonOf(E.button.button, Button)) break;
+      const bool Down = E.type == SDL_MOUSEBUTTONDOWN;
+      TInputEvent& Press = Add(Out, Down ? TInputKind::MouseDown : TInputKind::MouseUp);
+      Press.Button = Button;
+      Press.X = E.button.x;
+      Press.Y = E.button.y;
+      Press.DoubleClick = Down && E.button.clicks >= 2;
+      Press.Modifiers = ModifiersOf(Mod);
+      break;
+    }
+    case SDL_KEYDOWN: {
+      // Printable characters come as SDL_TEXTINPUT; here only the keys that
+      // have a control character.
+      const char Key = ControlCharOf(E.key.keysym.sym, Mod);
+      if (Key == 0) break;
+      TInputEvent& Press = Add(Out, TInputKind::KeyPress);
+      Press.Key = Key;
+      Press.Modifiers = ModifiersOf(Mod);
+      break;
+    }
+    case SDL_TEXTINPUT: {
+      // Text follows the key press that typed it. Alt with a key is a command
+      // to the system, not a character.
+      if ((Mod & KMOD_ALT) && !(Mod & KMOD_MODE)) break;
+      const std::string_view Text(E.text.text, strnlen(E.text.text, sizeof(E.text.text)));
+      // Up to the end of the text or its first malformed byte.
+      for (std::size_t Pos = 0; Pos < Text.size() && Out.Count < TSdlTranslation::MaxEvents;) {
+        std::uint32_t Cp = 0;
+        const std::size_t Length = DecodeUtf8(Text, Pos, Cp);
+        if (Length == 0) break;
+        Pos += Length;
+        if (!IsKeyChar(Cp)) continue;
+        TInputEvent& Press = Add(Out, TInputKind::KeyPress);
+        Press.Key = char(static_cast<unsigned char>(Cp));
+        Press.Modifiers = ModifiersOf(Mod);
+      }
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      switch (E.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+          TInputEvent& Resize = Add(Out, TInputKind::Resize);
+          Resize.Width = E.window.data1;
+          Resize.Height = E.window.data2;
+          break;
+        }
+        case SDL_WINDOWEVENT_EXPOSED:
+          Add(Out, TInputKind::Expose);
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          Add(Out, TInputKind::Close);
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_QUIT:
+      Add(Out, TInputKind::Close);
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      // Every texture is gone with the device.
+      Out.TexturesLost = true;
+      Add(Out, TInputKind::Expose);
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      Add(Out, TInputKind::Expose);
+      break;
+    default:
+      if (State.WakeType != 0 && E.type == State.WakeType) Add(Out, TInputKind::Wake);
+      break;
+  }
+  return Out;
+}
+
+class TSdlPlatform::TImpl {
  public:
   TImpl() {
     // A window close is a Close event of its own; quitting stays for signals.
@@ -164,25 +202,20 @@ class TSdlPlatform::TImpl : public ICanvas {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, Wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
       throw std::runtime_error(std::string("Cannot open a display (") + SDL_GetError() + ")");
-    FWakeType = SDL_RegisterEvents(1);
-    if (FWakeType == Uint32(-1)) {
+    FInput.WakeType = SDL_RegisterEvents(1);
+    if (FInput.WakeType == Uint32(-1)) {
       SDL_Quit();
       throw std::runtime_error("Cannot register an SDL event");
     }
-    FPendingKeys.reserve(32);
-    FScratch.reserve(64 * 64);
-    FCommands.reserve(64);
-    FCovers.reserve(64);
-    FPieces.reserve(4 * MaxFillPieces);
-    FSplit.reserve(4 * MaxFillPieces);
   }
 
-  ~TImpl() override {
+  ~TImpl() {
     ReleaseWindow();
     SDL_Quit();
   }
 
   IClock& Clock() { return FClock; }
+  TSdlCanvas& Canvas() { return FCanvas; }
 
   TSize ScreenSize() {
     SDL_Rect R;
@@ -217,7 +250,7 @@ class TSdlPlatform::TImpl : public ICanvas {
       throw std::runtime_error("Cannot create the renderer: " + Why);
     }
     SDL_SetRenderDrawBlendMode(FRenderer.get(), SDL_BLENDMODE_NONE);
-    FClipOn = false;
+    FCanvas.Attach(FRenderer.get());
   }
 
   void ShowWindow() {
@@ -234,13 +267,9 @@ class TSdlPlatform::TImpl : public ICanvas {
       SDL_SetWindowSize(FWindow.get(), FBounds.Width(), FBounds.Height());
   }
 
+  // Teardown order: the canvas's textures, then the renderer, then the window.
   void ReleaseWindow() {
-    FCommands.clear();
-    FRetired.clear();
-    FBitmaps.clear();
-    FTexts.clear();
-    FVideo.reset();
-    FVideoSource = nullptr;
+    FCanvas.Attach(nullptr);
     FRenderer.reset();
     FWindow.reset();
   }
@@ -249,146 +278,14 @@ class TSdlPlatform::TImpl : public ICanvas {
     if (FWindow) SDL_SetWindowTitle(FWindow.get(), Title.c_str());
   }
 
-  // The one translation from SDL's events to the framework's; false for an
-  // event the framework has no use for.
-  bool Translate(const SDL_Event& E, TInputEvent& Out) {
-    Out = TInputEvent{};
-    // The modifiers as of this event: SDL_GetModState() is the state after
-    // everything queued, and a shift may be released before its letter is taken.
-    if (E.type == SDL_KEYDOWN || E.type == SDL_KEYUP) FMod = E.key.keysym.mod;
-    switch (E.type) {
-      case SDL_MOUSEMOTION:
-        Out.Kind = TInputKind::MouseMove;
-        Out.X = E.motion.x;
-        Out.Y = E.motion.y;
-        Out.Modifiers = ModifiersOf(FMod);
-        return true;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        switch (E.button.button) {
-          case SDL_BUTTON_LEFT:
-            Out.Button = TMouseButton::mbLeft;
-            break;
-          case SDL_BUTTON_RIGHT:
-            Out.Button = TMouseButton::mbRight;
-            break;
-          case SDL_BUTTON_MIDDLE:
-            Out.Button = TMouseButton::mbMiddle;
-            break;
-          default:
-            return false;
-        }
-        Out.Kind = E.type == SDL_MOUSEBUTTONDOWN ? TInputKind::MouseDown : TInputKind::MouseUp;
-        Out.X = E.button.x;
-        Out.Y = E.button.y;
-        Out.DoubleClick = E.type == SDL_MOUSEBUTTONDOWN && E.button.clicks >= 2;
-        Out.Modifiers = ModifiersOf(FMod);
-        return true;
-      case SDL_KEYDOWN: {
-        // Printable characters come as SDL_TEXTINPUT; here only the keys that
-        // have a control character.
-        const SDL_Keycode Sym = E.key.keysym.sym;
-        const unsigned Mod = FMod;
-        char Key = 0;
-        if (Sym == SDLK_ESCAPE)
-          Key = 27;
-        else if (Sym == SDLK_RETURN || Sym == SDLK_KP_ENTER)
-          Key = 13;
-        else if (Sym == SDLK_BACKSPACE)
-          Key = 8;
-        else if (Sym == SDLK_TAB)
-          Key = 9;
-        else if ((Mod & KMOD_CTRL) && !(Mod & KMOD_ALT) && Sym >= SDLK_a && Sym <= SDLK_z)
-          Key = char(Sym - SDLK_a + 1);
-        if (Key == 0) return false;
-        Out.Kind = TInputKind::KeyPress;
-        Out.Key = Key;
-        Out.Modifiers = ModifiersOf(Mod);
-        return true;
-      }
-      case SDL_TEXTINPUT: {
-        // Text follows the key press that typed it.
-        const unsigned Mod = FMod;
-        // Alt with a key is a command to the system, not a character.
-        if ((Mod & KMOD_ALT) && !(Mod & KMOD_MODE)) return false;
-        bool First = true;
-        const std::string_view Text = E.text.text;
-        std::size_t Pos = 0;
-        // Up to the end of the text or its first malformed byte.
-        while (Pos < Text.size()) {
-          std::uint32_t Cp = 0;
-          const std::size_t Length = DecodeUtf8(Text, Pos, Cp);
-          if (Length == 0) break;
-          Pos += Length;
-          if (!IsKeyChar(Cp)) continue;
-          TInputEvent Key;
-          Key.Kind = TInputKind::KeyPress;
-          Key.Key = char(static_cast<unsigned char>(Cp));
-          Key.Modifiers = ModifiersOf(Mod);
-          if (First)
-            Out = Key;
-          else
-            FPendingKeys.push_back(Key);
-          First = false;
-        }
-        return !First;
-      }
-      case SDL_WINDOWEVENT:
-        switch (E.window.event) {
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-            Out.Kind = TInputKind::Resize;
-            Out.Width = E.window.data1;
-            Out.Height = E.window.data2;
-            return true;
-          case SDL_WINDOWEVENT_EXPOSED:
-            Out.Kind = TInputKind::Expose;
-            return true;
-          case SDL_WINDOWEVENT_CLOSE:
-            Out.Kind = TInputKind::Close;
-            return true;
-          default:
-            return false;
-        }
-      case SDL_QUIT:
-        Out.Kind = TInputKind::Close;
-        return true;
-      case SDL_RENDER_DEVICE_RESET:
-        // Every texture is gone with the device.
-        FCommands.clear();
-        FRetired.clear();
-        FBitmaps.clear();
-        FTexts.clear();
-        FVideo.reset();
-        Out.Kind = TInputKind::Expose;
-        return true;
-      case SDL_RENDER_TARGETS_RESET:
-        Out.Kind = TInputKind::Expose;
-        return true;
-      default:
-        if (E.type == FWakeType) {
-          FWakePending.store(false);
-          Out.Kind = TInputKind::Wake;
-          return true;
-        }
-        return false;
-    }
-  }
-
-  bool TakePendingKey(TInputEvent& Out) {
-    if (FPendingKeys.empty()) return false;
-    Out = FPendingKeys.front();
-    FPendingKeys.erase(FPendingKeys.begin());
-    return true;
-  }
-
   bool WaitEvent(std::int64_t DeadlineMs, TInputEvent& Out) {
-    if (TakePendingKey(Out)) return true;
+    if (TakePending(Out)) return true;
     for (;;) {
       int Timeout = -1;
       if (DeadlineMs >= 0) Timeout = int(std::clamp<std::int64_t>(DeadlineMs - FClock.NowMs(), 0, INT_MAX));
       SDL_Event E;
       const int Got = Timeout == 0 ? SDL_PollEvent(&E) : SDL_WaitEventTimeout(&E, Timeout);
-      if (Got && Translate(E, Out)) return true;
+      if (Got && Take(E, Out)) return true;
       // SDL's timer and the clock round differently: go on until the clock
       // itself says the deadline has come. An interrupted wait without a
       // deadline simply waits again.
@@ -397,10 +294,10 @@ class TSdlPlatform::TImpl : public ICanvas {
   }
 
   bool PollEvent(TInputEvent& Out) {
-    if (TakePendingKey(Out)) return true;
+    if (TakePending(Out)) return true;
     SDL_Event E;
     while (SDL_PollEvent(&E))
-      if (Translate(E, Out)) return true;
+      if (Take(E, Out)) return true;
     return false;
   }
 
@@ -408,96 +305,9 @@ class TSdlPlatform::TImpl : public ICanvas {
     if (FWakePending.exchange(true)) return;
     SDL_Event E;
     SDL_zero(E);
-    E.type = FWakeType;
+    E.type = FInput.WakeType;
     // A full queue drops the event; let the next wake try again.
     if (SDL_PushEvent(&E) != 1) FWakePending.store(false);
-  }
-
-  void BeginFrame() {
-    ++FFrame;
-    FCommands.clear();
-    if (!FRenderer) return;
-    // The clear: black wherever nothing else is drawn.
-    int W = 0, H = 0;
-    if (SDL_GetRendererOutputSize(FRenderer.get(), &W, &H) != 0) return;
-    const TRect All = TRect::FromBounds(0, 0, W, H);
-    FillRect(All, clBlack, All);
-  }
-
-  void EndFrame() {
-    if (!FRenderer) return;
-    Cull();
-    Draw();
-    FCommands.clear();
-    SDL_RenderPresent(FRenderer.get());
-    FRetired.clear();
-    if (FFrame % SweepFrames == 0) Sweep();
-  }
-
-  // ICanvas: records the frame; EndFrame draws it.
-
-  void FillRect(const TRect& R, TColor Color, const TRect& Clip) override {
-    if (!FRenderer) return;
-    const TRect Area = R.Intersect(Clip);
-    if (Area.IsEmpty()) return;
-    TDrawCommand& C = FCommands.emplace_back();
-    C.Area = Area;
-    C.Color = Color;
-    C.Opaque = true;
-  }
-
-  void DrawBitmap(const TBitmap& Bitmap, const TRect& Dest, const TRect& Clip) override {
-    if (!FRenderer || Bitmap.Empty() || Dest.Intersect(Clip).IsEmpty()) return;
-    TCachedTexture& Entry = FBitmaps[Bitmap.Serial()];
-    if (!Entry.Texture && Entry.LastFrame == 0) {
-      Entry.Texture.reset(SDL_CreateTexture(FRenderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC,
-                                            Bitmap.Width(), Bitmap.Height()));
-      if (Entry.Texture) {
-        SDL_UpdateTexture(Entry.Texture.get(), nullptr, Bitmap.Pixels().data(), Bitmap.Width() * 4);
-        SDL_SetTextureScaleMode(Entry.Texture.get(), SDL_ScaleModeNearest);
-        SDL_SetTextureBlendMode(Entry.Texture.get(), SDL_BLENDMODE_NONE);
-      }
-    }
-    Entry.LastFrame = FFrame;
-    // Bitmaps are opaque and drawn without blending.
-    if (Entry.Texture) Copy(Entry.Texture.get(), Dest, Clip, true, clWhite);
-  }
-
-  void DrawText(const TFont& Font, const std::string& Text, int X, int Y, const TRect& Clip) override {
-    if (!FRenderer || Text.empty()) return;
-    auto It = FTexts.find(TTextLookup{Font, Text});
-    if (It == FTexts.end()) It = FTexts.emplace(TTextKey{Font.Name, Font.Height, Text}, MakeText(Font, Text)).first;
-    TCachedTexture& Entry = It->second;
-    Entry.LastFrame = FFrame;
-    if (!Entry.Texture) return;
-    Copy(Entry.Texture.get(), TRect::FromBounds(X, Y, Entry.Width, Entry.Height), Clip, false, Font.Color);
-  }
-
-  void DrawVideo(IVideoSource& Source, const TRect& Dest, const TRect& Clip) override {
-    if (!FRenderer || Dest.Intersect(Clip).IsEmpty()) return;
-    const std::uint8_t* Pixels = Source.FramePixels();
-    const int W = Source.FrameWidth();
-    const int H = Source.FrameHeight();
-    if (!Pixels || W <= 0 || H <= 0) return;
-    if (!FVideo || W != FVideoWidth || H != FVideoHeight) {
-      // A recorded command may still name the texture it replaces.
-      if (FVideo) FRetired.push_back(std::move(FVideo));
-      // bgr0 bytes are SDL's RGB888 on a little-endian machine.
-      FVideo.reset(SDL_CreateTexture(FRenderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, W, H));
-      FVideoWidth = W;
-      FVideoHeight = H;
-      FVideoSource = nullptr;
-      if (!FVideo) return;
-      SDL_SetTextureScaleMode(FVideo.get(), SDL_ScaleModeLinear);
-      SDL_SetTextureBlendMode(FVideo.get(), SDL_BLENDMODE_NONE);
-    }
-    const std::uint64_t Serial = Source.FrameSerial();
-    if (&Source != FVideoSource || Serial != FVideoSerial) {
-      SDL_UpdateTexture(FVideo.get(), nullptr, Pixels, Source.FrameStride());
-      FVideoSource = &Source;
-      FVideoSerial = Serial;
-    }
-    Copy(FVideo.get(), Dest, Clip, true, clWhite);
   }
 
   void ShowMessageBox(TMessageKind Kind, const std::string& Title, const std::string& Text) {
@@ -526,145 +336,39 @@ class TSdlPlatform::TImpl : public ICanvas {
   }
 
  private:
-  // Sets the renderer's clip only when it changes; null clips nothing.
-  void SetClip(const SDL_Rect* Clip) {
-    if (!Clip) {
-      if (FClipOn) SDL_RenderSetClipRect(FRenderer.get(), nullptr);
-      FClipOn = false;
-      return;
-    }
-    if (FClipOn && SDL_RectEquals(Clip, &FClip)) return;
-    FClip = *Clip;
-    FClipOn = true;
-    SDL_RenderSetClipRect(FRenderer.get(), &FClip);
+  // Translates E; the first of its events goes to Out, the rest wait for the
+  // next calls. False when E means nothing to the framework.
+  bool Take(const SDL_Event& E, TInputEvent& Out) {
+    const TSdlTranslation Got = TranslateSdlEvent(E, FInput);
+    if (Got.TexturesLost) FCanvas.ReleaseTextures();
+    if (Got.Count == 0) return false;
+    // Cleared before the Wake is handed out: a wake from here on queues
+    // another event.
+    if (Got.Events[0].Kind == TInputKind::Wake) FWakePending.store(false);
+    Out = Got.Events[0];
+    FPending.insert(FPending.end(), Got.Events.begin() + 1, Got.Events.begin() + Got.Count);
+    return true;
   }
 
-  // Records a copy of the whole texture to Dest, within Clip. Opaque: the
-  // texture has no transparent pixels and is drawn without blending. Tint:
-  // the colour modulation of a blended texture.
-  void Copy(SDL_Texture* Texture, const TRect& Dest, const TRect& Clip, bool Opaque, TColor Tint) {
-    const TRect Visible = Dest.Intersect(Clip);
-    if (Visible.IsEmpty()) return;
-    TDrawCommand& C = FCommands.emplace_back();
-    C.Area = Visible;
-    C.Dest = Dest;
-    C.Texture = Texture;
-    C.Color = Tint;
-    C.Opaque = Opaque;
-  }
-
-  // Marks what later opaque drawing covers: copies that lie wholly under
-  // one later opaque command are skipped, fills keep only their uncovered
-  // parts.
-  void Cull() {
-    FCovers.clear();
-    FPieces.clear();
-    for (auto It = FCommands.rbegin(); It != FCommands.rend(); ++It) {
-      TDrawCommand& C = *It;
-      C.Skip = false;
-      if (C.Texture) {
-        for (const TRect& Cover : FCovers) {
-          if (Covers(Cover, C.Area)) {
-            C.Skip = true;
-            break;
-          }
-        }
-      } else {
-        C.FirstPiece = FPieces.size();
-        FPieces.push_back(C.Area);
-        for (const TRect& Cover : FCovers) {
-          const std::size_t Count = FPieces.size() - C.FirstPiece;
-          if (Count == 0 || Count > MaxFillPieces) break;
-          FSplit.clear();
-          for (std::size_t I = C.FirstPiece; I < FPieces.size(); ++I) Subtract(FPieces[I], Cover, FSplit);
-          FPieces.resize(C.FirstPiece);
-          FPieces.insert(FPieces.end(), FSplit.begin(), FSplit.end());
-        }
-        C.EndPiece = FPieces.size();
-        C.Skip = C.EndPiece == C.FirstPiece;
-      }
-      if (C.Opaque && !C.Skip) FCovers.push_back(C.Area);
-    }
-  }
-
-  void Draw() {
-    for (const TDrawCommand& C : FCommands) {
-      if (C.Skip) continue;
-      if (!C.Texture) {
-        SetClip(nullptr);
-        SDL_SetRenderDrawColor(FRenderer.get(), RedOf(C.Color), GreenOf(C.Color), BlueOf(C.Color), 255);
-        for (std::size_t I = C.FirstPiece; I < C.EndPiece; ++I) {
-          const SDL_Rect Rect = ToSdl(FPieces[I]);
-          SDL_RenderFillRect(FRenderer.get(), &Rect);
-        }
-        continue;
-      }
-      if (C.Area == C.Dest) {
-        SetClip(nullptr);
-      } else {
-        const SDL_Rect Clip = ToSdl(C.Area);
-        SetClip(&Clip);
-      }
-      if (!C.Opaque) SDL_SetTextureColorMod(C.Texture, RedOf(C.Color), GreenOf(C.Color), BlueOf(C.Color));
-      const SDL_Rect D = ToSdl(C.Dest);
-      SDL_RenderCopy(FRenderer.get(), C.Texture, nullptr, &D);
-    }
-  }
-
-  TCachedTexture MakeText(const TFont& Font, const std::string& Text) {
-    TCachedTexture Entry;
-    const TTextMask& Mask = RasterizeText(Font, Text);
-    if (Mask.Width <= 0 || Mask.Height <= 0) return Entry;
-    Entry.Width = Mask.Width;
-    Entry.Height = Mask.Height;
-    Entry.Texture.reset(SDL_CreateTexture(FRenderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                          Mask.Width, Mask.Height));
-    if (!Entry.Texture) return Entry;
-    // White with the coverage as alpha; the colour comes from the colour mod.
-    FScratch.resize(Mask.Coverage.size());
-    for (std::size_t I = 0; I < Mask.Coverage.size(); ++I) FScratch[I] = (Uint32(Mask.Coverage[I]) << 24) | 0xFFFFFF;
-    SDL_UpdateTexture(Entry.Texture.get(), nullptr, FScratch.data(), Mask.Width * 4);
-    SDL_SetTextureBlendMode(Entry.Texture.get(), SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(Entry.Texture.get(), SDL_ScaleModeNearest);
-    return Entry;
-  }
-
-  void Sweep() {
-    const auto Stale = [this](const TCachedTexture& Entry) { return Entry.LastFrame + KeepFrames < FFrame; };
-    for (auto It = FBitmaps.begin(); It != FBitmaps.end();) It = Stale(It->second) ? FBitmaps.erase(It) : std::next(It);
-    for (auto It = FTexts.begin(); It != FTexts.end();) It = Stale(It->second) ? FTexts.erase(It) : std::next(It);
+  bool TakePending(TInputEvent& Out) {
+    if (FPending.empty()) return false;
+    Out = FPending.front();
+    FPending.pop_front();
+    return true;
   }
 
   TSteadyClock FClock;
-  Uint32 FWakeType = 0;
+  TSdlInputState FInput;
   std::atomic<bool> FWakePending{false};
-  std::vector<TInputEvent> FPendingKeys;
-  unsigned FMod = KMOD_NONE;
+  // Events of one SDL event after its first: the further characters of a text.
+  std::deque<TInputEvent> FPending;
 
   TRect FBounds;
-  // Declared in the order they depend on each other; ReleaseWindow frees them
-  // textures first.
+  // Declared in the order they depend on each other; ReleaseWindow frees
+  // them in reverse.
   TWindowPtr FWindow;
   TRendererPtr FRenderer;
-  std::unordered_map<std::uint64_t, TCachedTexture> FBitmaps;
-  std::map<TTextKey, TCachedTexture, TTextKeyLess> FTexts;
-  TTexturePtr FVideo;
-  int FVideoWidth = 0;
-  int FVideoHeight = 0;
-  const IVideoSource* FVideoSource = nullptr;
-  std::uint64_t FVideoSerial = 0;
-
-  // Textures replaced while the frame that drew them is still recorded.
-  std::vector<TTexturePtr> FRetired;
-
-  std::uint64_t FFrame = 0;
-  bool FClipOn = false;
-  SDL_Rect FClip{};
-  std::vector<Uint32> FScratch;
-  std::vector<TDrawCommand> FCommands;
-  std::vector<TRect> FCovers;
-  std::vector<TRect> FPieces;
-  std::vector<TRect> FSplit;
+  TSdlCanvas FCanvas;
 };
 
 TSdlPlatform::TSdlPlatform() : FImpl(std::make_unique<TImpl>()) {}
@@ -702,12 +406,12 @@ void TSdlPlatform::Wake() {
 }
 
 ICanvas& TSdlPlatform::BeginFrame() {
-  FImpl->BeginFrame();
-  return *FImpl;
+  FImpl->Canvas().BeginFrame();
+  return FImpl->Canvas();
 }
 
 void TSdlPlatform::EndFrame() {
-  FImpl->EndFrame();
+  FImpl->Canvas().EndFrame();
 }
 
 void TSdlPlatform::ShowMessageBox(TMessageKind Kind, const std::string& Title, const std::string& Text) {

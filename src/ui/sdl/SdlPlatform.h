@@ -1,12 +1,52 @@
 // The window system the program runs on: SDL2's video, one window, its
-// renderer and the system's message boxes.
+// events and the system's message boxes. The drawing is the canvas's
+// (ui/sdl/SdlCanvas.h). Includes nothing of SDL, so that the program's entry
+// can make the platform without SDL's headers.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "ui/Platform.h"
 
+union SDL_Event;
+
 namespace ui {
+
+// What the event translation carries from one SDL event to the next.
+struct TSdlInputState {
+  // SDL's modifier bits (SDL_Keymod) as of the newest key event. Events take
+  // their modifiers from here rather than from SDL_GetModState(), which is
+  // the state after everything queued: a shift may be released before the
+  // letter it typed is taken.
+  unsigned KeyModifiers = 0;
+  // The event type registered for IPlatform::Wake; 0 while there is none.
+  std::uint32_t WakeType = 0;
+};
+
+// The framework's reading of one SDL event.
+struct TSdlTranslation {
+  // A text event holds at most this many bytes (SDL_TEXTINPUTEVENT_TEXT_SIZE),
+  // so it types at most this many characters.
+  static constexpr std::size_t MaxEvents = 32;
+  // In order: none for an event the framework has no use for, one KeyPress
+  // per character of typed text, one event for anything else.
+  std::array<TInputEvent, MaxEvents> Events{};
+  std::size_t Count = 0;
+  // The renderer lost every texture (SDL_RENDER_DEVICE_RESET); the event is
+  // an Expose, and the canvas must upload everything again.
+  bool TexturesLost = false;
+};
+
+// The one translation from SDL's events to the framework's. Pure: it reads
+// Event, reads and updates State, and calls nothing of SDL, so that it runs
+// without a display. Mouse buttons other than left, right and middle, keys
+// without a control character (their characters come as text), characters
+// outside the framework's single-byte set and text typed with Alt (a command
+// to the system, unless AltGr makes it) give no event.
+TSdlTranslation TranslateSdlEvent(const SDL_Event& Event, TSdlInputState& State);
 
 // IPlatform over SDL2. One instance at a time: it starts SDL's video (and
 // nothing else, so that waiting for events blocks instead of polling) and

@@ -1,0 +1,106 @@
+// The SDL backend's canvas: the frame recorded, culled and drawn through one
+// SDL_Renderer, with the textures it uploads for bitmaps, text lines and the
+// video. Private to ui/sdl: the platform owns one and hands it out between
+// BeginFrame and EndFrame.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/Platform.h"
+#include "ui/Text.h"
+
+namespace ui {
+
+struct TSdlDeleter {
+  void operator()(SDL_Window* W) const { SDL_DestroyWindow(W); }
+  void operator()(SDL_Renderer* R) const { SDL_DestroyRenderer(R); }
+  void operator()(SDL_Texture* T) const { SDL_DestroyTexture(T); }
+  void operator()(SDL_Surface* S) const { SDL_FreeSurface(S); }
+};
+using TSdlTexturePtr = std::unique_ptr<SDL_Texture, TSdlDeleter>;
+
+// Records the frame; EndFrame culls and draws it. Every call draws nothing
+// while no renderer is attached.
+class TSdlCanvas : public ICanvas {
+ public:
+  TSdlCanvas();
+  ~TSdlCanvas() override;
+  TSdlCanvas(const TSdlCanvas&) = delete;
+  TSdlCanvas& operator=(const TSdlCanvas&) = delete;
+
+  // Draws with Renderer from now on, or with none (null). The canvas does not
+  // own the renderer; its textures are released here first, so the owner
+  // detaches (Attach(nullptr)) before it destroys the renderer.
+  void Attach(SDL_Renderer* Renderer);
+  // Drops every texture and everything recorded with them: the one place
+  // textures are released, for a detach and for a renderer that lost them
+  // (SDL_RENDER_DEVICE_RESET). Whatever is drawn next is uploaded again.
+  void ReleaseTextures();
+
+  // The frame starts black wherever nothing else is drawn.
+  void BeginFrame();
+  // Draws what was recorded, less what later opaque drawing covers, and
+  // presents it.
+  void EndFrame();
+
+  void FillRect(const TRect& R, TColor Color, const TRect& Clip) override;
+  void DrawBitmap(const TBitmap& Bitmap, const TRect& Dest, const TRect& Clip) override;
+  void DrawText(const TFont& Font, const std::string& Text, int X, int Y, const TRect& Clip) override;
+  void DrawVideo(IVideoSource& Source, const TRect& Dest, const TRect& Clip) override;
+
+ private:
+  // One drawing call of the frame being recorded.
+  struct TDrawCommand {
+    TRect Area;                      // the pixels it may write: its rectangle within its clip
+    TRect Dest;                      // the whole destination, which Area clips
+    SDL_Texture* Texture = nullptr;  // null for a fill
+    TColor Color = clBlack;          // a fill's colour, a blended copy's colour modulation
+    bool Opaque = false;             // writes every pixel of Area, blending nothing
+    bool Skip = false;               // covered by later opaque drawing
+    std::size_t FirstPiece = 0;      // a fill: the parts of Area left to draw
+    std::size_t EndPiece = 0;
+  };
+
+  struct TCachedTexture {
+    TSdlTexturePtr Texture;  // null for a picture that could not be uploaded
+    int Width = 0;
+    int Height = 0;
+    std::uint64_t LastFrame = 0;
+  };
+
+  void SetClip(const SDL_Rect* Clip);
+  void Record(SDL_Texture* Texture, const TRect& Dest, const TRect& Clip, bool Opaque, TColor Color);
+  void Cull();
+  void Draw();
+  TCachedTexture MakeText(const TFont& Font, const std::string& Text);
+  void Sweep();
+
+  SDL_Renderer* FRenderer = nullptr;
+  std::unordered_map<std::uint64_t, TCachedTexture> FBitmaps;
+  TTextKeyMap<TCachedTexture> FTexts;
+  TSdlTexturePtr FVideo;
+  int FVideoWidth = 0;
+  int FVideoHeight = 0;
+  const IVideoSource* FVideoSource = nullptr;
+  std::uint64_t FVideoSerial = 0;
+
+  // Textures replaced while the frame that drew them is still recorded.
+  std::vector<TSdlTexturePtr> FRetired;
+
+  std::uint64_t FFrame = 0;
+  bool FClipOn = false;
+  SDL_Rect FClip{};
+  std::vector<Uint32> FScratch;
+  std::vector<TDrawCommand> FCommands;
+  std::vector<TRect> FCovers;
+  std::vector<TRect> FPieces;
+  std::vector<TRect> FSplit;
+};
+
+}  // namespace ui
