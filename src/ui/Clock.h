@@ -3,7 +3,8 @@
 // Every delay the program measures (timer deadlines, the bar's hide delay, the
 // pause before playback resumes after a seek) is taken from one injected,
 // monotonic clock: setting the wall clock or a daylight-saving switch moves none
-// of them. Tests inject a clock that moves only when they advance it.
+// of them. Tests inject a clock that moves only when they advance it
+// (ui/headless/ManualClock.h).
 #pragma once
 
 #include <cstdint>
@@ -21,20 +22,6 @@ class IClock {
 class TSteadyClock : public IClock {
  public:
   std::int64_t NowMs() const override;
-};
-
-// A clock that stands still until told to move.
-class TManualClock : public IClock {
- public:
-  explicit TManualClock(std::int64_t StartMs = 1000000) : FNow(StartMs) {}
-  std::int64_t NowMs() const override { return FNow; }
-  void Advance(std::int64_t Ms) { FNow += Ms; }
-  void AdvanceTo(std::int64_t Ms) {
-    if (Ms > FNow) FNow = Ms;
-  }
-
- private:
-  std::int64_t FNow;
 };
 
 // A moment or a span as a fractional count of days (1.0 = one day), the

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/Platform.h"
+#include "ui/headless/ManualClock.h"
 
 namespace ui {
 
