@@ -55,10 +55,12 @@ void TFakeMediaDevice::Play() {
   FPlayStartMs = FClock.NowMs();
 }
 
+// Paused wherever it stands, also when stopped, as the engine is; at the end
+// of the media it stays stopped.
 void TFakeMediaDevice::Pause() {
   FMedia.Log.push_back("Pause");
   Advance();
-  if (FMode == media::dmPlaying) FMode = media::dmPaused;
+  if (FOpen && FBase < EndPosition()) FMode = media::dmPaused;
 }
 
 void TFakeMediaDevice::Seek(std::int32_t PositionMs) {

@@ -67,7 +67,7 @@ class TFakeMediaDevice : public media::IMediaDevice, public ui::IVideoSource {
   ui::IClock& FClock;
   TFakeMedia& FMedia;
   bool FOpen = false;
-  int FMode = media::dmStopped;
+  int FMode = media::dmNotReady;
   std::int32_t FBase = 0;  // position when playing began, or the position
   std::int64_t FPlayStartMs = 0;
   mutable std::uint8_t FPixel[4] = {0, 0, 0, 0};
