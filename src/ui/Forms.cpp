@@ -27,10 +27,11 @@ std::string OneLine(const std::string& Text) {
   return Line;
 }
 
+}  // namespace
+
 void LogMessage(const std::string& Text) {
   std::cerr << "CorvellePlayer: " << OneLine(Text) << std::endl;
 }
-}  // namespace
 
 TScreen* Screen = &TheScreen;
 

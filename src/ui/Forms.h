@@ -159,4 +159,8 @@ extern TScreen* Screen;
 void ShowInformation(const std::string& Text);
 void ShowErrorBox(const std::string& Caption, const std::string& Text);
 
+// Writes Text to standard error as one line of the program's, its line
+// breaks folded.
+void LogMessage(const std::string& Text);
+
 }  // namespace ui

@@ -15,16 +15,19 @@
 // font has the same height and baseline.
 //
 // Everything here runs on the user-interface thread. Fonts and the most
-// recent masks live in one cache that is freed at exit.
+// recent masks live in one cache that is freed at exit. A text that cannot
+// be drawn (no usable font, a failure of SDL_ttf) is reported on standard
+// error, once for each font, and then draws as nothing.
 #include "ui/Text.h"
 
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <map>
-#include <tuple>
+#include <memory>
+#include <set>
 
+#include "ui/Forms.h"
 #include "ui/Utf8.h"
 
 namespace ui {
@@ -32,6 +35,30 @@ namespace ui {
 namespace {
 
 constexpr int DefaultEmPixels = 11;
+
+struct TFontDeleter {
+  void operator()(FcPattern* P) const { FcPatternDestroy(P); }
+  void operator()(TTF_Font* F) const { TTF_CloseFont(F); }
+  void operator()(SDL_Surface* S) const { SDL_FreeSurface(S); }
+};
+using TPatternPtr = std::unique_ptr<FcPattern, TFontDeleter>;
+using TFontPtr = std::unique_ptr<TTF_Font, TFontDeleter>;
+using TSurfacePtr = std::unique_ptr<SDL_Surface, TFontDeleter>;
+
+// SDL_ttf, started for as long as this lives.
+class TTtfLibrary {
+ public:
+  TTtfLibrary() : FReady(TTF_Init() == 0) {}
+  ~TTtfLibrary() {
+    if (FReady) TTF_Quit();
+  }
+  TTtfLibrary(const TTtfLibrary&) = delete;
+  TTtfLibrary& operator=(const TTtfLibrary&) = delete;
+  bool Ready() const { return FReady; }
+
+ private:
+  bool FReady;
+};
 
 struct TFontFile {
   std::string Path;
@@ -41,28 +68,26 @@ struct TFontFile {
 TFontFile MatchFontFile(const std::string& Family) {
   TFontFile Result;
   if (!FcInit()) return Result;
-  FcPattern* Pattern = FcPatternCreate();
+  const TPatternPtr Pattern(FcPatternCreate());
   if (!Pattern) return Result;
   // The family goes in as a value, not through FcNameParse, so that a name with
   // '-' or ':' in it is not read as size or style.
-  FcPatternAddString(Pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.c_str()));
+  FcPatternAddString(Pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.c_str()));
   // SDL_ttf needs outlines to open a font at any size; rank scalable faces
   // above bitmap ones of the same name.
-  FcPatternAddBool(Pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, Pattern, FcMatchPattern);
-  FcDefaultSubstitute(Pattern);
+  FcPatternAddBool(Pattern.get(), FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, Pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(Pattern.get());
   FcResult Outcome = FcResultNoMatch;
-  FcPattern* Match = FcFontMatch(nullptr, Pattern, &Outcome);
-  if (Match) {
-    FcChar8* File = nullptr;
-    if (FcPatternGetString(Match, FC_FILE, 0, &File) == FcResultMatch && File) {
-      Result.Path = reinterpret_cast<const char*>(File);
-      int Index = 0;
-      if (FcPatternGetInteger(Match, FC_INDEX, 0, &Index) == FcResultMatch) Result.Index = Index;
-    }
-    FcPatternDestroy(Match);
+  const TPatternPtr Match(FcFontMatch(nullptr, Pattern.get(), &Outcome));
+  if (!Match) return Result;
+  // The strings belong to Match.
+  FcChar8* File = nullptr;
+  if (FcPatternGetString(Match.get(), FC_FILE, 0, &File) == FcResultMatch && File) {
+    Result.Path = reinterpret_cast<const char*>(File);
+    int Index = 0;
+    if (FcPatternGetInteger(Match.get(), FC_INDEX, 0, &Index) == FcResultMatch) Result.Index = Index;
   }
-  FcPatternDestroy(Pattern);
   return Result;
 }
 
@@ -75,41 +100,6 @@ std::uint32_t NextCodePoint(const std::string& Text, std::size_t& Pos) {
   return Cp;
 }
 
-// Keys compare without building a key object, so a cache hit allocates nothing.
-struct TFontKey {
-  std::string Name;
-  int Height;
-};
-struct TMaskKey {
-  std::string Name;
-  int Height;
-  std::string Text;
-};
-struct TKeyLess {
-  using is_transparent = void;
-  static std::tuple<const std::string&, int> Tie(const TFontKey& K) { return {K.Name, K.Height}; }
-  static std::tuple<const std::string&, int> Tie(const TFont& F) { return {F.Name, F.Height}; }
-  bool operator()(const TFontKey& A, const TFontKey& B) const { return Tie(A) < Tie(B); }
-  bool operator()(const TFontKey& A, const TFont& B) const { return Tie(A) < Tie(B); }
-  bool operator()(const TFont& A, const TFontKey& B) const { return Tie(A) < Tie(B); }
-};
-struct TMaskLookup {
-  const TFont& Font;
-  const std::string& Text;
-};
-struct TMaskLess {
-  using is_transparent = void;
-  static std::tuple<const std::string&, int, const std::string&> Tie(const TMaskKey& K) {
-    return {K.Name, K.Height, K.Text};
-  }
-  static std::tuple<const std::string&, int, const std::string&> Tie(const TMaskLookup& L) {
-    return {L.Font.Name, L.Font.Height, L.Text};
-  }
-  bool operator()(const TMaskKey& A, const TMaskKey& B) const { return Tie(A) < Tie(B); }
-  bool operator()(const TMaskKey& A, const TMaskLookup& B) const { return Tie(A) < Tie(B); }
-  bool operator()(const TMaskLookup& A, const TMaskKey& B) const { return Tie(A) < Tie(B); }
-};
-
 class TTextCache {
  public:
   static TTextCache& Instance() {
@@ -120,13 +110,15 @@ class TTextCache {
   TTextCache(const TTextCache&) = delete;
   TTextCache& operator=(const TTextCache&) = delete;
 
-  // The opened font, or null when there is no usable font for the family.
-  TTF_Font* Font(const TFont& Font) {
-    auto It = FFonts.find(Font);
-    if (It != FFonts.end()) return It->second;
-    TTF_Font* Opened = FReady ? Open(Font) : nullptr;
-    FFonts.emplace(TFontKey{Font.Name, Font.Height}, Opened);
-    return Opened;
+  // The opened font to measure or draw Text in, or null when there is no
+  // usable font for the family, which is then reported.
+  TTF_Font* Font(const TFont& Font, const std::string& Text) {
+    // Fonts are keyed by face and size: a text key without text.
+    const TTextRef Key{Font, NoText};
+    auto It = FFonts.find(Key);
+    if (It == FFonts.end()) It = FFonts.emplace(MakeTextKey(Key), FLibrary.Ready() ? Open(Font) : nullptr).first;
+    if (!It->second && !Text.empty()) ReportFailure(Font, Text, FLibrary.Ready() ? "no usable font" : TTF_GetError());
+    return It->second.get();
   }
 
   const TFontFile& File(const std::string& Family) {
@@ -136,41 +128,45 @@ class TTextCache {
   }
 
   const TTextMask& Mask(const TFont& Font, const std::string& Text) {
-    auto It = FMasks.find(TMaskLookup{Font, Text});
+    const TTextRef Key{Font, Text};
+    auto It = FMasks.find(Key);
     if (It != FMasks.end()) return It->second;
     // A readout that changes every second makes a new line each time: hours
     // of playback must not pile them up.
     if (FMasks.size() >= MaxMasks) FMasks.clear();
-    return FMasks.emplace(TMaskKey{Font.Name, Font.Height, Text}, Render(Font, Text)).first->second;
+    return FMasks.emplace(MakeTextKey(Key), Render(Font, Text)).first->second;
   }
 
  private:
-  TTextCache() : FReady(TTF_Init() == 0) {}
-  ~TTextCache() {
-    FMasks.clear();
-    for (auto& Entry : FFonts)
-      if (Entry.second) TTF_CloseFont(Entry.second);
-    FFonts.clear();
-    if (FReady) TTF_Quit();
-  }
+  TTextCache() = default;
+  // Teardown order: the masks, the fonts, then SDL_ttf itself (members are
+  // destroyed in reverse).
+  ~TTextCache() = default;
 
-  TTF_Font* Open(const TFont& Font) {
+  TFontPtr Open(const TFont& Font) {
     const TFontFile& Where = File(Font.Name);
     if (Where.Path.empty()) return nullptr;
     const int Wanted = Font.Height < 0 ? -Font.Height : Font.Height > 0 ? Font.Height : DefaultEmPixels;
-    TTF_Font* F = TTF_OpenFontIndex(Where.Path.c_str(), Wanted, Where.Index);
+    TFontPtr F(TTF_OpenFontIndex(Where.Path.c_str(), Wanted, Where.Index));
     if (!F) return nullptr;
-    TTF_SetFontHinting(F, TTF_HINTING_NORMAL);
-    TTF_SetFontKerning(F, 1);
+    TTF_SetFontHinting(F.get(), TTF_HINTING_NORMAL);
+    TTF_SetFontKerning(F.get(), 1);
     if (Font.Height > 0) {
-      for (int Em = Wanted - 1; Em >= 1 && TTF_FontHeight(F) > Font.Height; --Em) TTF_SetFontSize(F, Em);
+      for (int Em = Wanted - 1; Em >= 1 && TTF_FontHeight(F.get()) > Font.Height; --Em) TTF_SetFontSize(F.get(), Em);
     }
     return F;
   }
 
+  // Says on standard error that Text cannot be drawn in Font and why; once
+  // for each font, so that a readout failing every second is one line.
+  void ReportFailure(const TFont& Font, const std::string& Text, const std::string& Why) {
+    if (!FReported.insert(MakeTextKey(TTextRef{Font, NoText})).second) return;
+    LogMessage("Cannot draw the text \"" + Text + "\" in the font \"" + Font.Name + "\" (" + Why + ")");
+  }
+
   TTextMask Render(const TFont& Font, const std::string& Text) {
     TTextMask Mask;
-    TTF_Font* F = this->Font(Font);
+    TTF_Font* F = this->Font(Font, Text);
     if (!F) return Mask;
     const TSize Size = MeasureText(Font, Text);
     Mask.Width = Size.Width;
@@ -178,13 +174,12 @@ class TTextCache {
     Mask.Coverage.assign(std::size_t(Mask.Width) * Mask.Height, 0);
     if (Mask.Width == 0 || Mask.Height == 0) return Mask;
 
-    SDL_Surface* Rendered = TTF_RenderUTF8_Blended(F, Text.c_str(), SDL_Color{255, 255, 255, 255});
-    if (!Rendered) return Mask;
-    SDL_Surface* Argb = Rendered;
-    if (Rendered->format->format != SDL_PIXELFORMAT_ARGB8888) {
-      Argb = SDL_ConvertSurfaceFormat(Rendered, SDL_PIXELFORMAT_ARGB8888, 0);
-      SDL_FreeSurface(Rendered);
-      if (!Argb) return Mask;
+    TSurfacePtr Argb(TTF_RenderUTF8_Blended(F, Text.c_str(), SDL_Color{255, 255, 255, 255}));
+    if (Argb && Argb->format->format != SDL_PIXELFORMAT_ARGB8888)
+      Argb.reset(SDL_ConvertSurfaceFormat(Argb.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    if (!Argb) {
+      ReportFailure(Font, Text, SDL_GetError());
+      return Mask;
     }
     // SDL_ttf grows the surface above the line when a glyph's ink reaches over
     // the ascent; skip those rows so that the baseline stays where the line box
@@ -199,29 +194,30 @@ class TTextCache {
     Above = std::min(Above, std::max(0, Argb->h - Mask.Height));
     const int Rows = std::min(Mask.Height, Argb->h - Above);
     const int Cols = std::min(Mask.Width, Argb->w);
-    SDL_LockSurface(Argb);
+    SDL_LockSurface(Argb.get());
     for (int Y = 0; Y < Rows; ++Y) {
       const auto* Src = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(Argb->pixels) +
                                                                (Y + Above) * Argb->pitch);
       std::uint8_t* Dst = &Mask.Coverage[std::size_t(Y) * Mask.Width];
       for (int X = 0; X < Cols; ++X) Dst[X] = std::uint8_t(Src[X] >> 24);
     }
-    SDL_UnlockSurface(Argb);
-    SDL_FreeSurface(Argb);
+    SDL_UnlockSurface(Argb.get());
     return Mask;
   }
 
   static constexpr std::size_t MaxMasks = 256;
-  bool FReady;
+  inline static const std::string NoText;
+  TTtfLibrary FLibrary;
   std::map<std::string, TFontFile> FFiles;
-  std::map<TFontKey, TTF_Font*, TKeyLess> FFonts;
-  std::map<TMaskKey, TTextMask, TMaskLess> FMasks;
+  TTextKeyMap<TFontPtr> FFonts;
+  TTextKeyMap<TTextMask> FMasks;
+  std::set<TTextKey, TTextKeyLess> FReported;
 };
 
 }  // namespace
 
 TSize MeasureText(const TFont& Font, const std::string& Text) {
-  TTF_Font* F = TTextCache::Instance().Font(Font);
+  TTF_Font* F = TTextCache::Instance().Font(Font, Text);
   if (!F) return {};
   TSize Size{0, TTF_FontHeight(F)};
   int W = 0, H = 0;

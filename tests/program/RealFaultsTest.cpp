@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "support/Clips.h"
 #include "support/RealPlayer.h"
@@ -86,6 +87,27 @@ TEST(RealFaults, WithoutASoundDeviceTheVideoPlaysSilently) {
   P.Input.Key("Escape");
   EXPECT_EQ(P.Player->Wait(10s), 0) << P.Player->Stderr();
   EXPECT_EQ(P.Player->Stderr(), "");
+}
+
+// A machine without any font: the player plays, its bar works without the
+// readout's text, and one line on standard error says that the text cannot
+// be drawn, although the readout changes every second.
+TEST(RealFaults, WithoutFontsItPlaysAndSaysOnceThatItCannotDrawText) {
+  const std::string NoFonts = test::ClipDir() + "/no-fonts.conf";
+  std::ofstream(NoFonts) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig/>\n";
+  TRealPlayer P(1024, 768, {test::SamplePath()}, "", {"FONTCONFIG_FILE=" + NoFonts});
+  ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
+  ASSERT_TRUE(P.WaitBar(true, 10s));
+  EXPECT_TRUE(P.PictureMoves(VideoArea1024)) << "the video does not play";
+  std::this_thread::sleep_for(2500ms);  // the readout shows two more seconds
+  P.ClickAt(14, 759);
+  EXPECT_TRUE(P.PictureStill(VideoArea1024)) << "pause does not work";
+  P.Input.Key("Escape");
+  EXPECT_EQ(P.Player->Wait(10s), 0) << P.Player->Stderr();
+  const std::string Said = P.Player->Stderr();
+  EXPECT_EQ(Said.rfind("CorvellePlayer: Cannot draw the text \"", 0), 0u) << Said;
+  EXPECT_NE(Said.find("in the font \"Arial\" (no usable font)"), std::string::npos) << Said;
+  EXPECT_EQ(Said.find('\n'), Said.size() - 1) << Said;
 }
 
 // Without a display there is nothing to show a box on: one line on standard
