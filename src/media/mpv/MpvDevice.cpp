@@ -157,30 +157,29 @@ struct TMpvDevice::TSignals {
   bool EventsPending = false;
   bool FramePending = false;
   std::function<void()> Wake;
+
+  // What a callback's context names: the flag it raises.
+  struct TSource {
+    TSignals* Signals;
+    bool TSignals::*Pending;
+  };
+  TSource Events{this, &TSignals::EventsPending};  // mpv's wakeup callback
+  TSource Frames{this, &TSignals::FramePending};   // the render context's update callback
 };
 
 void TMpvDevice::TFreeAligned::operator()(std::uint8_t* P) const {
   std::free(P);
 }
 
-void TMpvDevice::OnMpvWakeup(void* Context) {
-  auto* Signals = static_cast<TSignals*>(Context);
+void TMpvDevice::OnMpvSignal(void* Context) {
+  const auto* Source = static_cast<const TSignals::TSource*>(Context);
+  TSignals& Signals = *Source->Signals;
   {
-    std::lock_guard<std::mutex> Guard(Signals->Lock);
-    Signals->EventsPending = true;
+    std::lock_guard<std::mutex> Guard(Signals.Lock);
+    Signals.*(Source->Pending) = true;
   }
-  Signals->Changed.notify_all();
-  if (Signals->Wake) Signals->Wake();
-}
-
-void TMpvDevice::OnRenderUpdate(void* Context) {
-  auto* Signals = static_cast<TSignals*>(Context);
-  {
-    std::lock_guard<std::mutex> Guard(Signals->Lock);
-    Signals->FramePending = true;
-  }
-  Signals->Changed.notify_all();
-  if (Signals->Wake) Signals->Wake();
+  Signals.Changed.notify_all();
+  if (Signals.Wake) Signals.Wake();
 }
 
 TMpvDevice::TMpvDevice(std::function<void()> Wake, int OpenTimeoutMs)
@@ -221,6 +220,12 @@ void TMpvDevice::CreateEngine() {
   // end of the sound, and audio-only media has no pictures at all).
   mpv_observe_property(FHandle, 0, "eof-reached", MPV_FORMAT_FLAG);
 
+  // Advanced control stays off. What it adds serves GPU renderers only
+  // (decoding straight into textures, screenshots through the GPU), and its
+  // price is a promise this device cannot keep: that the thread which renders
+  // never waits for the core. Ours does: Open and Seek wait for the core's
+  // events while they render, and property reads and writes are synchronous.
+  // With it on, such a wait may deadlock instead of merely being slow.
   int AdvancedControl = 0;
   mpv_render_param Params[] = {
       {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
@@ -238,8 +243,8 @@ void TMpvDevice::CreateEngine() {
     FSignals->EventsPending = false;
     FSignals->FramePending = false;
   }
-  mpv_set_wakeup_callback(FHandle, &TMpvDevice::OnMpvWakeup, FSignals.get());
-  mpv_render_context_set_update_callback(FRender, &TMpvDevice::OnRenderUpdate, FSignals.get());
+  mpv_set_wakeup_callback(FHandle, &TMpvDevice::OnMpvSignal, &FSignals->Events);
+  mpv_render_context_set_update_callback(FRender, &TMpvDevice::OnMpvSignal, &FSignals->Frames);
 }
 
 void TMpvDevice::DestroyEngine() {
@@ -331,37 +336,26 @@ void TMpvDevice::Open(const std::string& Path) {
   // mpv's reply to loadfile says nothing about success: the file has loaded
   // when FILE_LOADED arrives and the first picture is up at the first
   // PLAYBACK_RESTART; END_FILE before that is a failure, whatever its reason.
-  const bool Settled = WaitUntil(NowMs() + FOpenTimeoutMs, [this] { return FEnded || (FLoaded && FRestarts > 0); });
-  if (FEnded) {
-    if (FEndReason == MPV_END_FILE_REASON_REDIRECT) FailOpen("Not a media file (a playlist)");
-    if (FEndError < 0) FailOpen(mpv_error_string(FEndError));
-    FailOpen(FLastError.empty() ? "The media could not be played" : FLastError);
+  const bool Settled =
+      WaitUntil(NowMs() + FOpenTimeoutMs, [this] { return FFile.Ended || (FFile.Loaded && FFile.Restarts > 0); });
+  if (FFile.Ended) {
+    if (FFile.EndReason == MPV_END_FILE_REASON_REDIRECT) FailOpen("Not a media file (a playlist)");
+    if (FFile.EndError < 0) FailOpen(mpv_error_string(FFile.EndError));
+    FailOpen(FFile.LastError.empty() ? "The media could not be played" : FFile.LastError);
   }
   if (!Settled) FailOpen("The media did not open in time");
 
-  FOpen = true;
-  FStopped = true;
-  FPositionOverride = 0;
+  FFile.Open = true;
+  FFile.Stopped = true;
+  FFile.PositionOverride = 0;
   std::int64_t VideoTrack = 0;
-  FHasVideo = mpv_get_property(FHandle, "current-tracks/video/id", MPV_FORMAT_INT64, &VideoTrack) >= 0;
-  FLengthAtOpen = Length();
+  FFile.HasVideo = mpv_get_property(FHandle, "current-tracks/video/id", MPV_FORMAT_INT64, &VideoTrack) >= 0;
+  FFile.LengthAtOpen = Length();
 }
 
 void TMpvDevice::Close() {
   DestroyEngine();
-  FOpen = false;
-  FLoaded = false;
-  FEnded = false;
-  FEndReason = 0;
-  FEndError = 0;
-  FRestarts = 0;
-  FLastError.clear();
-  FHasVideo = false;
-  FStopped = false;
-  FPositionOverride.reset();
-  FLengthAtOpen = 0;
-  FHasFrame = false;
-  FNewFrame = false;
+  FFile = TFile{};
 }
 
 // ---------------------------------------------------------------------------
@@ -374,9 +368,9 @@ void TMpvDevice::SetPause(bool Paused) {
 }
 
 void TMpvDevice::Play() {
-  if (!FOpen) return;
-  FStopped = false;
-  FPositionOverride.reset();
+  if (!FFile.Open) return;
+  FFile.Stopped = false;
+  FFile.PositionOverride.reset();
   // At the end mpv stays at the end (keep-open): Play there changes nothing,
   // a replay seeks to 0 first.
   SetPause(false);
@@ -397,15 +391,15 @@ std::int64_t TMpvDevice::DroppedFrames() {
 }
 
 void TMpvDevice::Pause() {
-  if (!FOpen) return;
-  FStopped = false;
+  if (!FFile.Open) return;
+  FFile.Stopped = false;
   // Setting the property returns when the core has taken it, so Mode()
   // reads paused from here on.
   SetPause(true);
 }
 
 void TMpvDevice::Seek(std::int32_t PositionMs) {
-  if (!FOpen) return;
+  if (!FFile.Open) return;
   const std::int32_t Target = std::clamp(PositionMs, std::int32_t{0}, Length());
 
   // An exact seek from a paused player: it ends with the picture at or after
@@ -414,7 +408,7 @@ void TMpvDevice::Seek(std::int32_t PositionMs) {
   // an earlier restart cannot pass for this one.
   SetPause(true);
   DrainEvents();
-  const std::uint64_t RestartsBefore = FRestarts;
+  const std::uint64_t RestartsBefore = FFile.Restarts;
 
   mpv_node Args[3];
   Args[0].format = MPV_FORMAT_STRING;
@@ -432,39 +426,39 @@ void TMpvDevice::Seek(std::int32_t PositionMs) {
 
   // The device reads as sought even when the wait below gives up: the target
   // is where the user asked to be.
-  FStopped = true;
-  FPositionOverride = Target;
-  const bool Done = WaitUntil(NowMs() + KSeekTimeoutMs, [&] { return FEnded || FRestarts > RestartsBefore; });
+  FFile.Stopped = true;
+  FFile.PositionOverride = Target;
+  const bool Done = WaitUntil(NowMs() + KSeekTimeoutMs, [&] { return FFile.Ended || FFile.Restarts > RestartsBefore; });
   if (!Done) throw EMediaError("The seek did not finish in time");
 }
 
 std::int32_t TMpvDevice::Length() {
-  if (!FOpen) return 0;
+  if (!FFile.Open) return 0;
   // Once mpv has dropped the file its properties are gone; the length read
   // at open stands in.
-  if (FEnded) return FLengthAtOpen;
+  if (FFile.Ended) return FFile.LengthAtOpen;
   const std::optional<double> Duration = GetDouble("duration");
   return Duration ? ToMs(*Duration) : 0;
 }
 
 std::int32_t TMpvDevice::Position() {
-  if (!FOpen) return 0;
-  if (FPositionOverride) return *FPositionOverride;
+  if (!FFile.Open) return 0;
+  if (FFile.PositionOverride) return *FFile.PositionOverride;
   const std::int32_t LengthMs = Length();
   // mpv's time-pos stops a frame short of the duration at the end.
-  if (FEnded || GetFlag("eof-reached", false)) return LengthMs;
+  if (FFile.Ended || GetFlag("eof-reached", false)) return LengthMs;
   const std::optional<double> Time = GetDouble("time-pos");
   return std::min(Time ? ToMs(*Time) : 0, LengthMs);
 }
 
 int TMpvDevice::Mode() {
-  if (!FOpen) return dmNotReady;
-  if (FEnded || FStopped || GetFlag("eof-reached", false)) return dmStopped;
+  if (!FFile.Open) return dmNotReady;
+  if (FFile.Ended || FFile.Stopped || GetFlag("eof-reached", false)) return dmStopped;
   return GetFlag("pause", true) ? dmPaused : dmPlaying;
 }
 
 ui::IVideoSource* TMpvDevice::Video() {
-  return FOpen && FHasVideo ? this : nullptr;
+  return FFile.Open && FFile.HasVideo ? this : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -475,8 +469,8 @@ bool TMpvDevice::Pump() {
     DrainEvents();
     RenderIfDue();
   }
-  const bool NewFrame = FNewFrame;
-  FNewFrame = false;
+  const bool NewFrame = FFile.NewFrame;
+  FFile.NewFrame = false;
   return NewFrame;
 }
 
@@ -497,31 +491,31 @@ void TMpvDevice::DrainEvents() {
 void TMpvDevice::HandleEvent(const mpv_event& Event) {
   switch (Event.event_id) {
     case MPV_EVENT_FILE_LOADED:
-      FLoaded = true;
+      FFile.Loaded = true;
       break;
     case MPV_EVENT_PLAYBACK_RESTART:
-      ++FRestarts;
+      ++FFile.Restarts;
       break;
     case MPV_EVENT_END_FILE: {
       // With keep-open the end of the media does not unload the file: this
       // is a failure to load or a loss of the file (a read error, say). The
       // first one counts; the core plays only the one file.
-      if (!FEnded) {
+      if (!FFile.Ended) {
         const auto* End = static_cast<const mpv_event_end_file*>(Event.data);
-        FEnded = true;
-        FEndReason = End->reason;
-        FEndError = End->error;
+        FFile.Ended = true;
+        FFile.EndReason = End->reason;
+        FFile.EndError = End->error;
       }
       break;
     }
     case MPV_EVENT_SHUTDOWN:
-      FEnded = true;
+      FFile.Ended = true;
       break;
     case MPV_EVENT_LOG_MESSAGE: {
       const auto* Message = static_cast<const mpv_event_log_message*>(Event.data);
       std::string Text = Message->text != nullptr ? Message->text : "";
       while (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r')) Text.pop_back();
-      if (!Text.empty()) FLastError = Text;
+      if (!Text.empty()) FFile.LastError = Text;
       break;
     }
     default:
@@ -562,9 +556,9 @@ bool TMpvDevice::RenderFrame(bool Resized) {
       {MPV_RENDER_PARAM_INVALID, nullptr},
   };
   if (mpv_render_context_render(FRender, Params) < 0) return false;
-  if (Redraw && FHasFrame && !Resized) return false;
-  FHasFrame = true;
-  FNewFrame = true;
+  if (Redraw && FFile.HasFrame && !Resized) return false;
+  FFile.HasFrame = true;
+  FFile.NewFrame = true;
   ++FSerial;
   return true;
 }
@@ -591,19 +585,19 @@ void TMpvDevice::SetOutputSize(int Width, int Height) {
   Width = std::max(Width, 1);
   Height = std::max(Height, 1);
   if (Width == FWidth && Height == FHeight) return;
-  const bool HadFrame = FHasFrame;
+  const bool HadFrame = FFile.HasFrame;
   FWidth = Width;
   FHeight = Height;
   FStride = (Width * 4 + 63) / 64 * 64;
   FPixels.reset();
-  FHasFrame = false;
+  FFile.HasFrame = false;
   // mpv draws the current picture again when asked to render without a new
   // one, so a paused video follows the size at once.
   if (HadFrame && FRender != nullptr) RenderFrame(true);
 }
 
 const std::uint8_t* TMpvDevice::FramePixels() const {
-  return FHasFrame ? FPixels.get() : nullptr;
+  return FFile.HasFrame ? FPixels.get() : nullptr;
 }
 
 // ---------------------------------------------------------------------------

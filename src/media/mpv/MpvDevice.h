@@ -63,7 +63,7 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   // Never hangs: an engine that does not stop within a bounded time is left
   // to finish on its own.
   void Close() override;
-  bool IsOpen() const override { return FOpen; }
+  bool IsOpen() const override { return FFile.Open; }
 
   void Play() override;
   void Pause() override;
@@ -103,9 +103,10 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
     void operator()(std::uint8_t* P) const;
   };
 
-  // mpv's callbacks, on mpv's threads: they only signal.
-  static void OnMpvWakeup(void* Context);
-  static void OnRenderUpdate(void* Context);
+  // mpv's callbacks (the core's wakeup, the render context's update), on
+  // mpv's threads: they only signal. Context is the TSignals::TSource whose
+  // flag the callback raises.
+  static void OnMpvSignal(void* Context);
 
   void CreateEngine();
   void DestroyEngine();
@@ -134,18 +135,23 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   mpv_handle* FHandle = nullptr;
   mpv_render_context* FRender = nullptr;
 
-  // The file's state, reset by Close.
-  bool FOpen = false;
-  bool FLoaded = false;         // MPV_EVENT_FILE_LOADED seen
-  bool FEnded = false;          // MPV_EVENT_END_FILE seen: mpv dropped the file
-  int FEndReason = 0;           // of that event
-  int FEndError = 0;            // of that event
-  std::uint64_t FRestarts = 0;  // MPV_EVENT_PLAYBACK_RESTART count
-  std::string FLastError;       // the newest error logged by mpv
-  bool FHasVideo = false;
-  bool FStopped = false;                          // stopped by Open or Seek, until Play or Pause
-  std::optional<std::int32_t> FPositionOverride;  // the position Open or Seek left
-  std::int32_t FLengthAtOpen = 0;                 // read only when mpv dropped the file
+  // The state of the open file, which Close resets in one assignment.
+  struct TFile {
+    bool Open = false;
+    bool Loaded = false;         // MPV_EVENT_FILE_LOADED seen
+    bool Ended = false;          // MPV_EVENT_END_FILE seen: mpv dropped the file
+    int EndReason = 0;           // of that event
+    int EndError = 0;            // of that event
+    std::uint64_t Restarts = 0;  // MPV_EVENT_PLAYBACK_RESTART count
+    std::string LastError;       // the newest error logged by mpv
+    bool HasVideo = false;
+    bool Stopped = false;                          // stopped by Open or Seek, until Play or Pause
+    std::optional<std::int32_t> PositionOverride;  // the position Open or Seek left
+    std::int32_t LengthAtOpen = 0;                 // read only when mpv dropped the file
+    bool HasFrame = false;                         // the picture buffer holds a picture of it
+    bool NewFrame = false;                         // rendered since the last Pump
+  };
+  TFile FFile;
 
   // The picture buffer, "bgr0", of the size SetOutputSize asked for; rows and
   // start aligned to 64 bytes for mpv's SIMD paths. Made on first use.
@@ -153,8 +159,7 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   int FHeight = 768;
   int FStride = 1024 * 4;
   std::unique_ptr<std::uint8_t, TFreeAligned> FPixels;
-  bool FHasFrame = false;
-  bool FNewFrame = false;  // rendered since the last Pump
+  // Counts on across files, so that a new file's first picture is new.
   std::uint64_t FSerial = 0;
 };
 
