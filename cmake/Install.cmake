@@ -9,9 +9,9 @@ include(GNUInstallDirs)
 # package build adds the same for its own folder through dpkg-buildflags.
 string(APPEND CMAKE_CXX_FLAGS " -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
 
-# The desktop entry's ID is the binary's name, which is also the window's
-# class on X11 (SDL takes the class from the binary's name): desktops match
-# the running window to the entry either way.
+# The desktop entry's ID is the binary's name. SDL names the window after the
+# binary: its class on X11 (which StartupWMClass repeats) and its app_id on
+# Wayland, where compositors match the window to the entry by ID alone.
 set(CORVELLE_DESKTOP_ID CorvellePlayer)
 set(CORVELLE_APPSTREAM_ID org.corvelle.CorvellePlayer)
 configure_file(${CMAKE_SOURCE_DIR}/assets/CorvellePlayer.desktop.in
@@ -80,6 +80,8 @@ if(BUILD_TESTING)
     add_test(NAME Install.ManualPageRendersWithoutWarnings
              COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-manpage ${CMAKE_BINARY_DIR}/CorvellePlayer.1)
   endif()
+  add_test(NAME Install.KioskSessionRetriesOnlyWhatCanPass
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-kiosk-session ${CMAKE_SOURCE_DIR}/docs/kiosk-session)
   add_test(NAME Install.InstallsExactlyItsFiles
            COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-install ${CMAKE_BINARY_DIR}
                    ${CMAKE_SOURCE_DIR}/tests/install/installed-files)
