@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run check deps build player check-asan fuzz soak bench
+.PHONY: run check deps build player check-asan fuzz soak bench deb
 
 deps:
 	@bash scripts/deps
@@ -71,3 +71,18 @@ soak: build
 # about 8 minutes; installs what it needs besides the build's own packages.
 bench: deps $(BUILD)/CMakeCache.txt
 	@bash bench/run
+
+# The Debian package (debian/), built from a copy of the working tree (the
+# tracked files and new ones not ignored) in $(DEB_BUILD), where the .deb
+# lands, with the build's tests run inside the package build; then lintian,
+# which must report no error and no warning. DEB_BUILD_OPTIONS=nocheck
+# leaves the tests out.
+DEB_BUILD ?= build-deb
+
+deb:
+	@bash scripts/deps debhelper dpkg-dev lintian
+	@rm -rf $(DEB_BUILD) && mkdir -p $(DEB_BUILD)/corvelle-player
+	@git ls-files -z --cached --others --exclude-standard | \
+	  tar -c --null --ignore-failed-read -T - | tar -x -C $(DEB_BUILD)/corvelle-player
+	@cd $(DEB_BUILD)/corvelle-player && dpkg-buildpackage -b -us -uc -j$(JOBS)
+	@lintian --fail-on error,warning --display-info $(DEB_BUILD)/*.changes

@@ -147,6 +147,12 @@ TBitmapPtr Button(TGlyph Glyph, bool Highlighted) {
   return Share(std::move(B));
 }
 
+namespace {
+// The icon on a 16 x 16 grid: the strip's columns.
+constexpr int StripLeft = 2;
+constexpr int StripWidth = 12;
+}  // namespace
+
 TBitmapPtr Icon(int Size) {
   // Sixteen-colour palette entries used.
   const ui::TColor Black = 0x000000, DarkGrey = 0x808080, LightGrey = 0xC0C0C0, Cyan = 0x00FFFF, Teal = 0x008080;
@@ -157,7 +163,7 @@ TBitmapPtr Icon(int Size) {
       for (int X = L * S; X < (L + W) * S; ++X) B.SetPixel(X, Y, C);
   };
   // The strip with its sprocket holes down both edges.
-  Fill(2, 0, 12, 16, DarkGrey);
+  Fill(StripLeft, 0, StripWidth, 16, DarkGrey);
   for (int T = 1; T < 16; T += 3) {
     Fill(3, T, 1, 1, LightGrey);
     Fill(12, T, 1, 1, LightGrey);
@@ -168,6 +174,14 @@ TBitmapPtr Icon(int Size) {
     Fill(5, T + 3, 6, 1, Teal);
   }
   return Share(std::move(B));
+}
+
+std::vector<std::uint8_t> IconAlpha(int Size) {
+  const int S = Size / 16;
+  std::vector<std::uint8_t> Alpha(std::size_t(Size) * std::size_t(Size), 0);
+  for (int Y = 0; Y < Size; ++Y)
+    for (int X = StripLeft * S; X < (StripLeft + StripWidth) * S; ++X) Alpha[std::size_t(Y) * Size + X] = 255;
+  return Alpha;
 }
 
 }  // namespace assets

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "ui/Types.h"
 
@@ -27,7 +28,12 @@ ui::TBitmapPtr Thumb();                // 7 x 18
 // lighter pill.
 ui::TBitmapPtr Button(TGlyph Glyph, bool Highlighted);
 
-// The 16-colour film strip, 32 x 32 or 16 x 16.
+// The 16-colour film strip on black, Size x Size for a Size that is a
+// multiple of 16 (the window's icon: 32 and 16; the installed icons: up to 256).
 ui::TBitmapPtr Icon(int Size);
+// Which pixels of Icon(Size) are the strip: 255 there, 0 on the black beside
+// it, one byte a pixel, top row first. The installed icons show the desktop
+// through that black.
+std::vector<std::uint8_t> IconAlpha(int Size);
 
 }  // namespace assets

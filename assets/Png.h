@@ -1,4 +1,5 @@
-// Writing pictures as PNG files: the icon the build installs, and screenshots.
+// Writing pictures as PNG files with libpng: the icons the build installs,
+// and screenshots.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +10,12 @@
 
 namespace assets {
 
-// An 8-bit RGB PNG of Width x Height 0x00RRGGBB pixels, uncompressed inside
-// (the pictures are small, and this keeps the writer free of libraries).
-std::vector<std::uint8_t> EncodePng(int Width, int Height, const std::vector<ui::TColor>& Pixels);
-
-// Writes the file; false on any failure.
-bool WritePng(const std::string& Path, int Width, int Height, const std::vector<ui::TColor>& Pixels);
-bool WritePng(const std::string& Path, const ui::TBitmap& Bitmap);
+// Writes Width x Height 0x00RRGGBB pixels, top row first, as an 8-bit PNG:
+// RGB when Alpha is empty, RGBA with Alpha (one byte a pixel, 0 transparent,
+// 255 opaque) otherwise. False on any failure, the file then removed. The
+// bytes depend on the pixels only (no time stamp), so builds repeat them.
+bool WritePng(const std::string& Path, int Width, int Height, const std::vector<ui::TColor>& Pixels,
+              const std::vector<std::uint8_t>& Alpha = {});
+bool WritePng(const std::string& Path, const ui::TBitmap& Bitmap, const std::vector<std::uint8_t>& Alpha = {});
 
 }  // namespace assets

@@ -32,7 +32,7 @@ int main(int Argc, char** Argv) {
   } catch (const std::exception& E) {
     // No window system to show a box on: standard error is all there is.
     std::fprintf(stderr, "CorvellePlayer: %s\n", E.what());
-    return 1;
+    return ExitNoDisplay;
   }
   ui::TSdlPlatform* Window = Platform.get();
   media::SetMediaDeviceFactory([Window]() -> std::unique_ptr<media::IMediaDevice> {

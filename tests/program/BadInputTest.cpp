@@ -123,6 +123,7 @@ class BadInput : public ::testing::TestWithParam<TBadInput> {};
 // else is. No case crashes or hangs.
 TEST_P(BadInput, SaysWhatWentWrongAndExits) {
   const TBadInput& Case = GetParam();
+  if (Case.AsNobody) SKIP_UNLESS_NOBODY_POSSIBLE();
   const std::string Argument = Case.Argument();
   test::TProgramChildOptions Options;
   Options.WorkDir = Scratch();

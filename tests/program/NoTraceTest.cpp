@@ -59,6 +59,7 @@ std::map<std::string, std::string> Snapshot(const std::string& Root) {
 // from the working directory to its end and is closed: neither folder
 // changes in any way.
 TEST(NoTrace, PlayingWritesNoFile) {
+  SKIP_UNLESS_NOBODY_POSSIBLE();
   const std::string Home = NewFolder("home"), Work = NewFolder("work");
   ASSERT_EQ(chown(Home.c_str(), test::NobodyUid(), test::NobodyGid()), 0);
   fs::copy_file(test::ClipPath(test::TClip::Wmv), Work + "/video.wmv");

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "entry/Program.h"
 #include "support/Clips.h"
 #include "support/RealPlayer.h"
 
@@ -111,13 +112,14 @@ TEST(RealFaults, WithoutFontsItPlaysAndSaysOnceThatItCannotDrawText) {
 }
 
 // Without a display there is nothing to show a box on: one line on standard
-// error says so, and the program ends with status 1 by itself, not by a
-// signal, also when a file is given.
-TEST(RealFaults, WithoutADisplayOneLineAndStatusOne) {
+// error says so, and the program ends by itself, not by a signal, with the
+// status of its own that a supervisor retries (ExitNoDisplay, not 1), also
+// when a file is given.
+TEST(RealFaults, WithoutADisplayOneLineAndTheNoDisplayStatus) {
   for (const std::vector<std::string>& Arguments : {std::vector<std::string>{}, {test::SamplePath()}}) {
     SCOPED_TRACE(Arguments.size());
     test::TProcess Player(test::PlayerPath(), Arguments, "", test::ClipDir(), {"WAYLAND_DISPLAY"});
-    EXPECT_EQ(Player.Wait(10s), 1) << Player.Stderr();
+    EXPECT_EQ(Player.Wait(10s), ExitNoDisplay) << Player.Stderr();
     const std::string Said = Player.Stderr();
     EXPECT_EQ(Said.rfind("CorvellePlayer: Cannot open a display", 0), 0u) << Said;
     EXPECT_EQ(Said.find('\n'), Said.size() - 1) << Said;

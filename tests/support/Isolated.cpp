@@ -157,6 +157,10 @@ int NobodyGid() {
   return Nobody() ? int(Nobody()->pw_gid) : -1;
 }
 
+bool CanBecomeNobody() {
+  return geteuid() == 0 && Nobody() != nullptr;
+}
+
 bool BecomeNobody() {
   if (!Nobody()) return false;
   const gid_t Group = Nobody()->pw_gid;

@@ -36,6 +36,18 @@ struct TIsolatedRun {
 // the process state is gone when it ends.
 TIsolatedRun RunIsolated(const std::function<int(std::string& Output)>& Body, std::chrono::milliseconds Limit);
 
+// Whether this process can become "nobody": only root can change its user.
+// A package build, say, runs the tests as an ordinary user.
+bool CanBecomeNobody();
+
+// Skips the current test, saying why, where it would run code as "nobody"
+// but cannot (use it in the test's body, before anything else).
+#define SKIP_UNLESS_NOBODY_POSSIBLE()                                                        \
+  do {                                                                                       \
+    if (!test::CanBecomeNobody())                                                            \
+      GTEST_SKIP() << "runs the player as the user nobody, which needs root; not root here"; \
+  } while (false)
+
 // Makes the calling process the unprivileged user "nobody" for good, so
 // that file permissions apply to it; false when that fails.
 bool BecomeNobody();
