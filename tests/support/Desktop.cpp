@@ -218,6 +218,7 @@ TStrutPanel::TStrutPanel(const std::string& DisplayName, int ScreenWidth, int Sc
   XSetWMNormalHints(D, W, &Hints);
   XMapWindow(D, W);
   XSync(D, False);
+  FWindow = W;
 }
 
 TStrutPanel::~TStrutPanel() {
@@ -256,6 +257,40 @@ TClientWindow DescribeWindow(const std::string& DisplayName, unsigned long Id) {
   XSetErrorHandler(Previous);
   XCloseDisplay(D);
   return Result;
+}
+
+bool StackedAbove(const std::string& DisplayName, unsigned long Upper, unsigned long Lower) {
+  ::Display* D = XOpenDisplay(DisplayName.c_str());
+  if (!D) return false;
+  XErrorHandler Previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+  const Window Root = DefaultRootWindow(D);
+  // The child of the root that holds W: the window itself or its frame.
+  const auto TopLevel = [&](Window W) {
+    for (;;) {
+      Window RootOut = None, Parent = None, *Children = nullptr;
+      unsigned Count = 0;
+      if (!XQueryTree(D, W, &RootOut, &Parent, &Children, &Count)) return Window(None);
+      if (Children) XFree(Children);
+      if (Parent == Root || Parent == None) return W;
+      W = Parent;
+    }
+  };
+  const Window A = TopLevel(Window(Upper)), B = TopLevel(Window(Lower));
+  Window RootOut = None, Parent = None, *Children = nullptr;
+  unsigned Count = 0;
+  long IndexA = -1, IndexB = -1;
+  if (A != None && B != None && XQueryTree(D, Root, &RootOut, &Parent, &Children, &Count)) {
+    // Bottom first.
+    for (unsigned I = 0; I < Count; ++I) {
+      if (Children[I] == A) IndexA = I;
+      if (Children[I] == B) IndexB = I;
+    }
+  }
+  if (Children) XFree(Children);
+  XSync(D, False);
+  XSetErrorHandler(Previous);
+  XCloseDisplay(D);
+  return IndexA >= 0 && IndexB >= 0 && IndexA > IndexB;
 }
 
 unsigned long FocusedWindow(const std::string& DisplayName) {
@@ -372,13 +407,20 @@ TXorgDummy::TXorgDummy(const std::vector<TMonitor>& Monitors) {
     throw std::runtime_error(std::string(E.what()) + "\n" + Log);
   }
   // The dummy driver has outputs DUMMY0, DUMMY1, ... of which only the first
-  // is connected at the start; xrandr gives each monitor one.
+  // is connected at the start, with the usual modes; the primary monitor
+  // takes it, as a machine's first connector usually is. The others get
+  // their mode first.
+  std::vector<const TMonitor*> Ordered;
+  for (const TMonitor& M : Monitors)
+    if (M.Primary) Ordered.push_back(&M);
+  for (const TMonitor& M : Monitors)
+    if (!M.Primary) Ordered.push_back(&M);
   std::vector<std::string> Args = {"--fb", std::to_string(Width) + "x" + std::to_string(Height)};
-  for (std::size_t I = 0; I < Monitors.size(); ++I) {
-    const TMonitor& M = Monitors[I];
+  for (std::size_t I = 0; I < Ordered.size(); ++I) {
+    const TMonitor& M = *Ordered[I];
     const std::string Output = "DUMMY" + std::to_string(I);
     const std::string Mode = std::to_string(M.Width) + "x" + std::to_string(M.Height);
-    RunCommand("xrandr", {"--addmode", Output, Mode}, Display());
+    if (I > 0) RunCommand("xrandr", {"--addmode", Output, Mode}, Display());
     Args.insert(Args.end(),
                 {"--output", Output, "--mode", Mode, "--pos", std::to_string(M.X) + "x" + std::to_string(M.Y)});
     if (M.Primary) Args.push_back("--primary");

@@ -77,9 +77,11 @@ class TStrutPanel {
   ~TStrutPanel();
   TStrutPanel(const TStrutPanel&) = delete;
   TStrutPanel& operator=(const TStrutPanel&) = delete;
+  unsigned long Id() const { return FWindow; }
 
  private:
   ::_XDisplay* FConnection = nullptr;
+  unsigned long FWindow = 0;
 };
 
 // A top-level client window as the X server has it.
@@ -96,6 +98,9 @@ struct TClientWindow {
   bool HasState(const std::string& Name) const;
 };
 TClientWindow DescribeWindow(const std::string& Display, unsigned long Window);
+// Whether the top-level window holding Upper lies above the one holding
+// Lower in the root's stacking order (frames count as their clients).
+bool StackedAbove(const std::string& Display, unsigned long Upper, unsigned long Lower);
 // The window that has the keyboard focus; 0 for none.
 unsigned long FocusedWindow(const std::string& Display);
 

@@ -218,9 +218,15 @@ class TSdlPlatform::TImpl {
   TSdlCanvas& Canvas() { return FCanvas; }
 
   TSize ScreenSize() {
+    const TRect R = ScreenBounds();
+    return {R.Width(), R.Height()};
+  }
+
+  // SDL lists the primary monitor first on X11 (XRandR's primary output).
+  TRect ScreenBounds() {
     SDL_Rect R;
     if (SDL_GetDisplayBounds(0, &R) != 0) return {};
-    return {R.w, R.h};
+    return TRect::FromBounds(R.x, R.y, R.w, R.h);
   }
 
   void CreateWindow(const TWindowParams& Params) {
@@ -379,6 +385,9 @@ IClock& TSdlPlatform::Clock() {
 }
 TSize TSdlPlatform::ScreenSize() {
   return FImpl->ScreenSize();
+}
+TRect TSdlPlatform::ScreenBounds() {
+  return FImpl->ScreenBounds();
 }
 void TSdlPlatform::CreateWindow(const TWindowParams& Params) {
   FImpl->CreateWindow(Params);
