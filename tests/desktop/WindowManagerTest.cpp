@@ -39,11 +39,12 @@ std::string Describe(const TClientWindow& W) {
   return Out.str();
 }
 
-// Borderless and covering the 1024 x 768 screen exactly.
+// Borderless, covering the 1024 x 768 screen exactly, in the above state.
 bool CoversTheScreen(const TClientWindow& W) {
   bool NoFrame = true;
   for (long E : W.FrameExtents) NoFrame = NoFrame && E == 0;
-  return W.Exists && W.Viewable && W.X == 0 && W.Y == 0 && W.Width == 1024 && W.Height == 768 && NoFrame;
+  return W.Exists && W.Viewable && W.X == 0 && W.Y == 0 && W.Width == 1024 && W.Height == 768 && NoFrame &&
+         W.HasState("_NET_WM_STATE_ABOVE");
 }
 
 // The panel's red anywhere in the bar's rows at the bottom of the screen.

@@ -247,9 +247,9 @@ class TSdlPlatform::TImpl {
                                    std::max(1, FBounds.Height()), Flags));
     if (!FWindow) throw std::runtime_error(std::string("Cannot create the window: ") + SDL_GetError());
     // Said on the window before it is mapped, so that a window manager keeps
-    // it undecorated where it was put and above other windows, whether it
-    // starts before the window is shown or after.
-    SetWindowManagerHints(FWindow.get(), Params.Borderless, Params.StayOnTop);
+    // it undecorated where it was put, whether it starts before the window
+    // is shown or after.
+    if (Params.Borderless) SetNoDecorationHints(FWindow.get());
     // SDL takes one icon; the large one serves every size.
     const TBitmapPtr& Icon = Params.Icon ? Params.Icon : Params.SmallIcon;
     if (Icon && !Icon->Empty()) {

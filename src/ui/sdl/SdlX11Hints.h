@@ -7,17 +7,19 @@ struct SDL_Window;
 
 namespace ui {
 
-// Says on the window, before it is mapped, what it is in the standard way,
-// so that a window manager reads it whenever it starts, also after the
-// window is shown: no decorations in Motif's hints, which SDL writes only
-// when their atom already exists on the server (it does not before a window
-// manager or a toolkit has made it); EWMH's above state.
+// Marks the window as having no decorations in Motif's hints, before it is
+// mapped, so that a window manager reads it whenever it starts, also after
+// the window is shown. SDL writes these hints for a borderless window only
+// when their atom already exists on the server, which it does not before a
+// window manager or a toolkit has made it. (SDL itself puts EWMH's above
+// state on an always-on-top window before mapping it.) Does nothing on
+// other window systems.
 //
 // Not EWMH's full-screen state: xfwm4 lets a full-screen window fall below
 // any window that takes the focus, above state or not, where the program's
-// window must stay on top. An undecorated window that covers its monitor
-// is full screen to window managers anyway (openbox raises it above panels
-// while it has the focus). Does nothing on other window systems.
-void SetWindowManagerHints(SDL_Window* Window, bool NoDecorations, bool OnTop);
+// window must stay on top. An undecorated window that covers its monitor is
+// full screen to window managers anyway (openbox raises it above panels
+// while it has the focus).
+void SetNoDecorationHints(SDL_Window* Window);
 
 }  // namespace ui
