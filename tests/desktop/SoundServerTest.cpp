@@ -1,5 +1,5 @@
-// The player's sound stream on a real PulseAudio server, as the desktop's
-// volume mixer lists it.
+// The player's sound stream on a real PulseAudio or PipeWire server, as the
+// desktop's volume mixer lists it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,15 +11,21 @@
 
 using namespace std::chrono_literals;
 
-TEST(SoundServer, TheMixerNamesTheProgramAndTheFile) {
-  if (test::FindProgram("pulseaudio").empty() || test::FindProgram("pactl").empty())
-    GTEST_SKIP() << "pulseaudio and pactl (packages pulseaudio, pulseaudio-utils) are not installed";
-  test::TSoundServer Sound;
+using test::TSoundServerKind;
+
+namespace {
+class SoundServer : public testing::TestWithParam<TSoundServerKind> {};
+}  // namespace
+
+TEST_P(SoundServer, TheMixerNamesTheProgramAndTheFile) {
+  if (!test::SoundServerInstalled(GetParam()))
+    GTEST_SKIP() << test::SoundServerName(GetParam()) << " is not installed (scripts/deps)";
+  test::TSoundServer Sound(GetParam());
   // A name with mpv's property syntax in it, which must stand as it is.
   const std::string Name = "Q3 review ${filename}.wmv";
   const std::string Path = test::ClipDir() + "/" + Name;
   std::filesystem::copy_file(test::SamplePath(), Path, std::filesystem::copy_options::overwrite_existing);
-  test::TRealPlayer P(1024, 768, {Path}, "", {"PULSE_SERVER=" + Sound.Address()});
+  test::TRealPlayer P(1024, 768, {Path}, "", Sound.ClientEnvironment());
   ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
   std::string Inputs;
   const bool Named = test::WaitUntil(
@@ -35,3 +41,9 @@ TEST(SoundServer, TheMixerNamesTheProgramAndTheFile) {
   EXPECT_EQ(P.Player->Wait(10s), 0);
   std::filesystem::remove(Path);
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktop, SoundServer,
+                         testing::Values(TSoundServerKind::PulseAudio, TSoundServerKind::PipeWire),
+                         [](const testing::TestParamInfo<TSoundServerKind>& Info) {
+                           return std::string(test::SoundServerName(Info.param));
+                         });

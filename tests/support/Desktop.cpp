@@ -305,18 +305,47 @@ unsigned long FocusedWindow(const std::string& DisplayName) {
 
 // ---- TSoundServer
 
-TSoundServer::TSoundServer() {
-  // Its runtime folder, which holds the socket.
-  FFolder = MakeTempFolder("pulse");
+const char* SoundServerName(TSoundServerKind Kind) {
+  return Kind == TSoundServerKind::PulseAudio ? "PulseAudio" : "PipeWire";
+}
+
+bool SoundServerInstalled(TSoundServerKind Kind) {
+  std::vector<const char*> Programs = {"pactl"};
+  if (Kind == TSoundServerKind::PulseAudio)
+    Programs.push_back("pulseaudio");
+  else
+    Programs.insert(Programs.end(), {"pipewire", "wireplumber", "pipewire-pulse", "dbus-run-session"});
+  return std::all_of(Programs.begin(), Programs.end(), [](const char* P) { return !FindProgram(P).empty(); });
+}
+
+TSoundServer::TSoundServer(TSoundServerKind Kind) {
+  // Its runtime folder, which holds the sockets.
+  FFolder = MakeTempFolder("sound");
   const std::string& Folder = FFolder;
-  FAddress = "unix:" + Folder + "/native";
+  const std::string Socket = Folder + "/pulse/native";
+  FAddress = "unix:" + Socket;
+  std::vector<std::string> Command;
+  std::vector<std::string> Env = {"XDG_RUNTIME_DIR=" + Folder};
+  if (Kind == TSoundServerKind::PulseAudio) {
+    std::filesystem::create_directory(Folder + "/pulse");
+    Command = {"pulseaudio",
+               "-n",
+               "--daemonize=no",
+               "--use-pid-file=no",
+               "--system=no",
+               "--exit-idle-time=-1",
+               "--disable-shm=yes",
+               "--log-target=stderr",
+               "--load=module-native-protocol-unix auth-anonymous=1 socket=" + Socket,
+               "--load=module-null-sink sink_name=speakers"};
+    Env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+  } else {
+    // The session manager makes the null sink (no sound card here) and
+    // connects streams to it; it comes up once the daemon listens.
+    Command = {"dbus-run-session", "--", "sh", "-c", "pipewire & sleep 0.5; wireplumber & pipewire-pulse & wait"};
+  }
   try {
-    FProgram = std::make_unique<TDesktopProgram>(
-        std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--system=no",
-                                 "--exit-idle-time=-1", "--disable-shm=yes", "--log-target=stderr",
-                                 "--load=module-native-protocol-unix auth-anonymous=1 socket=" + Folder + "/native",
-                                 "--load=module-null-sink sink_name=speakers"},
-        "", std::vector<std::string>{"XDG_RUNTIME_DIR=" + Folder, "DBUS_SESSION_BUS_ADDRESS=disabled:"});
+    FProgram = std::make_unique<TDesktopProgram>(Command, "", Env);
   } catch (...) {
     RemoveFolder(FFolder);
     throw;
@@ -325,7 +354,7 @@ TSoundServer::TSoundServer() {
       [&] {
         // pactl complains on standard error until the socket is there.
         if (!FProgram->Running()) return true;
-        return access((Folder + "/native").c_str(), F_OK) == 0 &&
+        return access(Socket.c_str(), F_OK) == 0 &&
                RunCommand("pactl", {"info"}, "", nullptr, {"PULSE_SERVER=" + FAddress}) == 0;
       },
       10s);
@@ -333,13 +362,19 @@ TSoundServer::TSoundServer() {
     const std::string Log = FProgram->Log();
     FProgram.reset();
     RemoveFolder(FFolder);
-    throw std::runtime_error("pulseaudio did not answer:\n" + Log);
+    throw std::runtime_error(std::string(SoundServerName(Kind)) + " did not answer:\n" + Log);
   }
 }
 
 TSoundServer::~TSoundServer() {
   FProgram.reset();
   RemoveFolder(FFolder);
+}
+
+std::vector<std::string> TSoundServer::ClientEnvironment() const {
+  // PipeWire's own clients find it in the runtime folder, PulseAudio's by
+  // the address (or the socket in that folder).
+  return {"XDG_RUNTIME_DIR=" + FFolder, "PULSE_SERVER=" + FAddress};
 }
 
 std::string TSoundServer::SinkInputs() const {

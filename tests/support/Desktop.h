@@ -104,18 +104,25 @@ bool StackedAbove(const std::string& Display, unsigned long Upper, unsigned long
 // The window that has the keyboard focus; 0 for none.
 unsigned long FocusedWindow(const std::string& Display);
 
-// A PulseAudio server with one null sink, private to the test, listening on
-// a socket of its own.
+enum class TSoundServerKind { PulseAudio, PipeWire };
+const char* SoundServerName(TSoundServerKind Kind);
+// Whether its programs are installed.
+bool SoundServerInstalled(TSoundServerKind Kind);
+
+// A sound server private to the test with a sink that plays to nowhere:
+// PulseAudio with a null sink, or PipeWire with its session manager and its
+// PulseAudio service (on a private session bus), in a runtime folder of its
+// own.
 class TSoundServer {
  public:
-  // Returns once the server answers; throws std::runtime_error, with its
-  // log, when it does not within 10 s.
-  TSoundServer();
+  // Returns once the server answers PulseAudio's protocol; throws
+  // std::runtime_error, with its log, when it does not within 10 s.
+  explicit TSoundServer(TSoundServerKind Kind);
   ~TSoundServer();
   TSoundServer(const TSoundServer&) = delete;
   TSoundServer& operator=(const TSoundServer&) = delete;
-  // The value for PULSE_SERVER.
-  const std::string& Address() const { return FAddress; }
+  // The variables that lead a client to this server.
+  std::vector<std::string> ClientEnvironment() const;
   // "pactl list sink-inputs" against this server.
   std::string SinkInputs() const;
   std::string Log() const { return FProgram->Log(); }
