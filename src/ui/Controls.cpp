@@ -48,6 +48,8 @@ TControl::~TControl() {
 
 void TControl::SetParent(TControl* Parent) {
   if (FParent == Parent) return;
+  // Leaving a parent on the screen uncovers what lay under the control.
+  Invalidate();
   if (FParent) {
     auto& Siblings = FParent->FChildren;
     Siblings.erase(std::remove(Siblings.begin(), Siblings.end(), this), Siblings.end());
@@ -124,8 +126,12 @@ void TControl::ParentResized() {
 
 void TControl::SetVisible(bool Visible) {
   if (FVisible == Visible) return;
+  // Hiding must repaint too: once hidden the control is no longer showing,
+  // and Invalidate would do nothing, leaving its picture on the screen until
+  // something else happened to repaint (a still picture never does).
+  const bool WasShowing = Showing();
   FVisible = Visible;
-  Invalidate();
+  if (WasShowing || Showing()) InvalidateWindow();
 }
 
 bool TControl::Showing() const {
@@ -166,7 +172,11 @@ TControl* TControl::ControlAtPos(TPoint P) {
 }
 
 void TControl::Invalidate() {
-  if (Application && Showing()) Application->InvalidateWindow();
+  if (Showing()) InvalidateWindow();
+}
+
+void TControl::InvalidateWindow() {
+  if (Application) Application->InvalidateWindow();
 }
 
 TForm* TControl::ParentForm() {

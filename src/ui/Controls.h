@@ -109,6 +109,8 @@ class TControl : public TComponent {
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;
 
+  // Asks for a repaint when the control is on the screen; a change that
+  // takes it off the screen asks with InvalidateWindow instead.
   void Invalidate();
   // Draws the control and its children; Origin is the control's top-left in
   // window client pixels, Clip what it may cover.
@@ -124,6 +126,7 @@ class TControl : public TComponent {
  private:
   void UpdateAnchorRules();
   void ParentResized();
+  void InvalidateWindow();
 
   TControl* FParent = nullptr;
   std::vector<TControl*> FChildren;

@@ -69,10 +69,9 @@ void TForm::HandleNeeded() {
   if (FHandle) return;
   IPlatform& Platform = Application->Platform();
   TRect Bounds = BoundsRect();
-  if (WindowState == TWindowState::wsMaximized) {
-    const TSize ScreenSize = Platform.ScreenSize();
-    Bounds = TRect::FromBounds(0, 0, ScreenSize.Width, ScreenSize.Height);
-  }
+  // Maximised, the window covers the primary screen, wherever that lies
+  // among the monitors.
+  if (WindowState == TWindowState::wsMaximized) Bounds = Platform.ScreenBounds();
   TWindowParams Params;
   Params.Title = Application->Title().empty() ? Caption : Application->Title();
   Params.Bounds = Bounds;

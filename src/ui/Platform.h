@@ -89,6 +89,12 @@ class IPlatform {
 
   // The whole primary screen in pixels, not the part left free by task bars.
   virtual TSize ScreenSize() = 0;
+  // Where the primary screen lies among all monitors: its top-left need not
+  // be the origin. Its size is ScreenSize().
+  virtual TRect ScreenBounds() {
+    const TSize Size = ScreenSize();
+    return TRect::FromBounds(0, 0, Size.Width, Size.Height);
+  }
 
   // Creates the one window, hidden, with the client size of Params.Bounds.
   // Later changes of its client size come as Resize events.

@@ -150,6 +150,15 @@ std::string Make(TClip Clip, const std::string& Dir) {
       fs::copy_file(ClipPath(TClip::Wmv), Out + "/inside.wmv");
       return Out;
     }
+    case TClip::Long: {
+      const std::string Out = Base + ".mp4";
+      RunFfmpeg(
+          "-f lavfi -i testsrc2=size=320x240:rate=25:duration=120 "
+          "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=120 "
+          "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k -f mp4",
+          Out);
+      return Out;
+    }
     case TClip::Ramp: {
       const std::string Out = Base + ".mp4";
       RunFfmpeg(
@@ -203,6 +212,8 @@ const char* ClipName(TClip Clip) {
       return "Fifo";
     case TClip::Ramp:
       return "Ramp";
+    case TClip::Long:
+      return "Long";
   }
   return "Unknown";
 }

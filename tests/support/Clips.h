@@ -23,6 +23,7 @@ enum class TClip {
   Directory,  // a folder named .wmv holding a copy of the Wmv clip
   Fifo,       // a named pipe nobody writes to, named .wmv
   Ramp,       // 20 s, 64 x 48, 25 fps H.264 grey picture whose level is RampLevel(t)
+  Long,       // 2 min, 320 x 240, 25 fps H.264 moving test pattern, AAC 440 Hz tone (MP4)
 };
 
 // The red (= green = blue) level the Ramp clip shows t seconds in, as

@@ -3,10 +3,15 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -14,6 +19,34 @@
 #include "support/Isolated.h"
 
 namespace test {
+
+bool AttachChildToTest(pid_t Parent, int LogFd) {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != Parent) return false;
+  const int Null = open("/dev/null", O_RDONLY);
+  if (Null >= 0) dup2(Null, 0);
+  dup2(LogFd, 1);
+  dup2(LogFd, 2);
+  return true;
+}
+
+std::vector<char*> CStrings(std::vector<std::string>& Strings) {
+  std::vector<char*> Pointers;
+  for (std::string& S : Strings) Pointers.push_back(S.data());
+  Pointers.push_back(nullptr);
+  return Pointers;
+}
+
+std::string FindProgram(const std::string& Name) {
+  const char* Path = std::getenv("PATH");
+  std::stringstream Dirs(Path ? Path : "/usr/bin:/bin");
+  std::string Dir;
+  while (std::getline(Dirs, Dir, ':')) {
+    const std::string Candidate = (Dir.empty() ? "." : Dir) + "/" + Name;
+    if (access(Candidate.c_str(), X_OK) == 0) return Candidate;
+  }
+  return {};
+}
 
 const char* PlayerPath() {
   return CORVELLE_PLAYER_PATH;
@@ -88,6 +121,63 @@ int TProcess::Wait(std::chrono::milliseconds Timeout) {
 
 std::string TProcess::Stderr() const {
   return ReadFile(FStderrPath);
+}
+
+int RunCommand(const std::string& Program, const std::vector<std::string>& Args, const std::string& Display,
+               std::string* Output, const std::vector<std::string>& Extra) {
+  std::vector<std::string> Env;
+  // The caller's environment, less what Display and Extra replace.
+  std::vector<std::string> Replaced = Extra;
+  if (!Display.empty()) Replaced.push_back("DISPLAY=" + Display);
+  const auto IsReplaced = [&](const char* Var) {
+    for (const std::string& R : Replaced) {
+      const std::size_t Name = R.find('=');
+      if (Name == std::string::npos) continue;
+      if (std::strncmp(Var, R.c_str(), Name) == 0 && Var[Name] == '=') return true;
+    }
+    return false;
+  };
+  for (char** E = environ; *E; ++E)
+    if (!IsReplaced(*E)) Env.emplace_back(*E);
+  Env.insert(Env.end(), Replaced.begin(), Replaced.end());
+  std::vector<char*> Envp;
+  for (std::string& E : Env) Envp.push_back(E.data());
+  Envp.push_back(nullptr);
+
+  std::vector<std::string> All = {Program};
+  All.insert(All.end(), Args.begin(), Args.end());
+  std::vector<char*> Argv;
+  for (std::string& A : All) Argv.push_back(A.data());
+  Argv.push_back(nullptr);
+
+  int Out[2] = {-1, -1};
+  if (pipe2(Out, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
+  posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t Pid = -1;
+  const int Spawned = posix_spawnp(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), Envp.data());
+  posix_spawn_file_actions_destroy(&Actions);
+  close(Out[1]);
+  if (Spawned != 0) {
+    close(Out[0]);
+    return -1;
+  }
+  std::string Text;
+  char Buffer[256];
+  for (;;) {
+    const ssize_t Got = read(Out[0], Buffer, sizeof Buffer);
+    if (Got < 0 && errno == EINTR) continue;
+    if (Got <= 0) break;
+    Text.append(Buffer, std::size_t(Got));
+  }
+  close(Out[0]);
+  int Status = 0;
+  while (waitpid(Pid, &Status, 0) < 0)
+    if (errno != EINTR) return -1;
+  if (Output) *Output = Text;
+  return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
 }
 
 }  // namespace test

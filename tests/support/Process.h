@@ -36,6 +36,25 @@ class TProcess {
   std::string FStderrPath;
 };
 
+// Runs Program (looked up on the PATH) with Arguments to its end, with
+// DISPLAY set to Display unless that is empty and the Extra "NAME=value"
+// variables set; its standard input is /dev/null and its standard output
+// goes to Output when given. Returns its exit status, or -1 when it could not
+// be run or did not exit normally.
+int RunCommand(const std::string& Program, const std::vector<std::string>& Arguments, const std::string& Display,
+               std::string* Output = nullptr, const std::vector<std::string>& Extra = {});
+
+// For a child just forked from the test process (Parent), before it runs a
+// server or daemon: it gets SIGTERM when the test process ends, so that a
+// crashed or timed-out test leaves none behind, reads /dev/null and writes
+// its output to LogFd. Async-signal-safe; false when Parent is gone already.
+bool AttachChildToTest(pid_t Parent, int LogFd);
+// The null-terminated array of pointers into Strings that exec takes.
+std::vector<char*> CStrings(std::vector<std::string>& Strings);
+
+// The program's path found on the PATH; empty when it is not there.
+std::string FindProgram(const std::string& Name);
+
 // The path of the program under test.
 const char* PlayerPath();
 

@@ -25,6 +25,13 @@ const ui::TRect VideoArea1024 = ui::TRect::FromBounds(0, 0, 1024, 740);
 TRealPlayer::TRealPlayer(int W, int H, const std::vector<std::string>& Arguments, const std::string& WorkDir,
                          const std::vector<std::string>& Extra, bool AsNobody)
     : X(W, H), Input(X.Display()) {
+  Start(Arguments, WorkDir, Extra, AsNobody);
+}
+
+TRealPlayer::TRealPlayer(int W, int H) : X(W, H), Input(X.Display()) {}
+
+void TRealPlayer::Start(const std::vector<std::string>& Arguments, const std::string& WorkDir,
+                        const std::vector<std::string>& Extra, bool AsNobody) {
   Player = std::make_unique<TProcess>(PlayerPath(), Arguments, X.Display(), WorkDir, Extra, AsNobody);
 }
 
@@ -59,13 +66,17 @@ void TRealPlayer::ClickAt(int PX, int PY) {
   Input.Click(1);
 }
 
-bool TRealPlayer::BarShown(const TScreenImage& Image) {
+bool ExitButtonAt(const TScreenImage& Image, int Left, int Top) {
   const ui::TBitmapPtr Exit = assets::Button(assets::TGlyph::Exit, false);
-  const int Left = X.Width() - 28, Top = X.Height() - 18;
+  if (Image.Width < Left + 21 || Image.Height < Top + 18) return false;
   for (int Y = 0; Y < 18; ++Y)
     for (int PX = 0; PX < 21; ++PX)
       if ((Image.Pixel(Left + PX, Top + Y) & 0xFFFFFF) != Exit->Pixel(PX, Y)) return false;
   return true;
+}
+
+bool TRealPlayer::BarShown(const TScreenImage& Image) {
+  return ExitButtonAt(Image, X.Width() - 28, X.Height() - 18);
 }
 
 bool TRealPlayer::WaitBar(bool Shown, std::chrono::milliseconds Timeout) {

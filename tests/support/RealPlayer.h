@@ -21,6 +21,10 @@ std::string SamplePath();
 // Sums the differences between two grabs inside a rectangle.
 long Difference(const TScreenImage& A, const TScreenImage& B, const ui::TRect& R);
 
+// Whether the bar's exit button is in Image, pixel for pixel, with its
+// top-left corner at (Left, Top).
+bool ExitButtonAt(const TScreenImage& Image, int Left, int Top);
+
 // The video's part of a 1024 x 768 screen, above the bar.
 extern const ui::TRect VideoArea1024;
 
@@ -33,6 +37,11 @@ struct TRealPlayer {
   // Starts the player as TProcess does, on the new server.
   TRealPlayer(int W, int H, const std::vector<std::string>& Arguments, const std::string& WorkDir = "",
               const std::vector<std::string>& Extra = {}, bool AsNobody = false);
+  // Starts only the server, for a test that sets up the desktop first;
+  // Start then starts the player.
+  TRealPlayer(int W, int H);
+  void Start(const std::vector<std::string>& Arguments, const std::string& WorkDir = "",
+             const std::vector<std::string>& Extra = {}, bool AsNobody = false);
 
   bool WaitForWindow();
   TScreenImage Grab() { return GrabScreen(X.Display()); }

@@ -1,64 +1,16 @@
 #include "support/Xdotool.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <regex>
 #include <thread>
 
-extern char** environ;
+#include "support/Process.h"
 
 namespace test {
 
 int TXdotool::Run(const std::vector<std::string>& Args, std::string* Output) const {
-  std::vector<std::string> Env;
-  for (char** E = environ; *E; ++E)
-    if (std::strncmp(*E, "DISPLAY=", 8) != 0) Env.emplace_back(*E);
-  Env.push_back("DISPLAY=" + FDisplay);
-  std::vector<char*> Envp;
-  for (std::string& E : Env) Envp.push_back(E.data());
-  Envp.push_back(nullptr);
-
-  std::vector<std::string> All = {"xdotool"};
-  All.insert(All.end(), Args.begin(), Args.end());
-  std::vector<char*> Argv;
-  for (std::string& A : All) Argv.push_back(A.data());
-  Argv.push_back(nullptr);
-
-  int Out[2] = {-1, -1};
-  if (pipe2(Out, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_adddup2(&Actions, Out[1], 1);
-  posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t Pid = -1;
-  const int Spawned = posix_spawnp(&Pid, "xdotool", &Actions, nullptr, Argv.data(), Envp.data());
-  posix_spawn_file_actions_destroy(&Actions);
-  close(Out[1]);
-  if (Spawned != 0) {
-    close(Out[0]);
-    return -1;
-  }
-  std::string Text;
-  char Buffer[256];
-  for (;;) {
-    const ssize_t Got = read(Out[0], Buffer, sizeof Buffer);
-    if (Got < 0 && errno == EINTR) continue;
-    if (Got <= 0) break;
-    Text.append(Buffer, std::size_t(Got));
-  }
-  close(Out[0]);
-  int Status = 0;
-  while (waitpid(Pid, &Status, 0) < 0)
-    if (errno != EINTR) return -1;
-  if (Output) *Output = Text;
-  return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  return RunCommand("xdotool", Args, FDisplay, Output);
 }
 
 int TXdotool::MouseMove(int X, int Y) const {

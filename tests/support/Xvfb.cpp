@@ -4,19 +4,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "support/Files.h"
+#include "support/Process.h"
 
 namespace test {
 
@@ -24,17 +23,6 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 constexpr auto StartTimeout = std::chrono::seconds(10);
-
-std::string FindInPath(const std::string& Name) {
-  const char* Path = std::getenv("PATH");
-  std::stringstream Dirs(Path ? Path : "/usr/bin:/bin");
-  std::string Dir;
-  while (std::getline(Dirs, Dir, ':')) {
-    const std::string Candidate = (Dir.empty() ? "." : Dir) + "/" + Name;
-    if (access(Candidate.c_str(), X_OK) == 0) return Candidate;
-  }
-  return {};
-}
 
 // Waits up to Timeout for Pid to end; true when it has been reaped.
 bool Reap(pid_t Pid, std::chrono::milliseconds Timeout) {
@@ -58,9 +46,21 @@ void Stop(pid_t Pid) {
 }  // namespace
 
 TXvfb::TXvfb(int Width, int Height) : FWidth(Width), FHeight(Height) {
-  const std::string Exe = FindInPath("Xvfb");
+  const std::string Exe = FindProgram("Xvfb");
   if (Exe.empty()) throw std::runtime_error("Xvfb is not installed");
+  // A white root shows any part of the screen a window fails to cover; no
+  // cursor sprite spoils grabbed pixels; no reset when the last client leaves,
+  // so the next test client finds the same server.
+  const std::string Screen = std::to_string(Width) + "x" + std::to_string(Height) + "x24";
+  Start(Exe, {"-screen", "0", Screen, "-wr", "-nocursor", "-noreset", "-nolisten", "tcp"}, "Xvfb " + Screen);
+}
 
+TXvfb::TXvfb(const std::string& Exe, const std::vector<std::string>& Arguments, int Width, int Height)
+    : FWidth(Width), FHeight(Height) {
+  Start(Exe, Arguments, Exe);
+}
+
+void TXvfb::Start(const std::string& Exe, const std::vector<std::string>& Arguments, const std::string& What) {
   const char* TmpDir = std::getenv("TMPDIR");
   std::string LogTemplate = std::string(TmpDir && *TmpDir ? TmpDir : "/tmp") + "/xvfb-log-XXXXXX";
   std::vector<char> LogName(LogTemplate.begin(), LogTemplate.end());
@@ -73,33 +73,21 @@ TXvfb::TXvfb(int Width, int Height) : FWidth(Width), FHeight(Height) {
   if (pipe2(Ready, O_CLOEXEC) != 0) {
     close(LogFd);
     unlink(FLogPath.c_str());
-    throw std::runtime_error("cannot create a pipe for Xvfb");
+    throw std::runtime_error("cannot create a pipe for " + What);
   }
 
   // Everything the child needs is made before fork: a test process has
   // threads, and only async-signal-safe calls are allowed in between.
-  const std::string FdArg = std::to_string(Ready[1]);
-  const std::string Screen = std::to_string(Width) + "x" + std::to_string(Height) + "x24";
-  // A white root shows any part of the screen a window fails to cover; no
-  // cursor sprite spoils grabbed pixels; no reset when the last client leaves,
-  // so the next test client finds the same server.
-  std::vector<std::string> Args = {Exe,   "-displayfd", FdArg,      "-screen",   "0",  Screen,
-                                   "-wr", "-nocursor",  "-noreset", "-nolisten", "tcp"};
-  std::vector<char*> Argv;
-  for (std::string& A : Args) Argv.push_back(A.data());
-  Argv.push_back(nullptr);
+  std::vector<std::string> Args = {Exe, "-displayfd", std::to_string(Ready[1])};
+  Args.insert(Args.end(), Arguments.begin(), Arguments.end());
+  const std::vector<char*> Argv = CStrings(Args);
   const pid_t Parent = getpid();
 
   FPid = fork();
   if (FPid == 0) {
     // The server must not outlive a test process that crashes or is killed
     // by a timeout: it would hold the test's output open and its display.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != Parent) _exit(127);
-    const int Null = open("/dev/null", O_RDONLY);
-    if (Null >= 0) dup2(Null, 0);
-    dup2(LogFd, 1);
-    dup2(LogFd, 2);
+    if (!AttachChildToTest(Parent, LogFd)) _exit(127);
     fcntl(Ready[1], F_SETFD, 0);
     execv(Exe.c_str(), Argv.data());
     _exit(127);
@@ -109,7 +97,7 @@ TXvfb::TXvfb(int Width, int Height) : FWidth(Width), FHeight(Height) {
   if (FPid < 0) {
     close(Ready[0]);
     unlink(FLogPath.c_str());
-    throw std::runtime_error("cannot start Xvfb");
+    throw std::runtime_error("cannot start " + What);
   }
 
   const auto Deadline = TClock::now() + StartTimeout;
@@ -118,7 +106,7 @@ TXvfb::TXvfb(int Width, int Height) : FWidth(Width), FHeight(Height) {
     Stop(FPid);
     const std::string Log = ReadFile(FLogPath);
     unlink(FLogPath.c_str());
-    throw std::runtime_error("Xvfb " + Screen + ": " + Why + "\n" + Log);
+    throw std::runtime_error(What + ": " + Why + "\n" + Log);
   };
 
   // The server writes its display number once it listens.

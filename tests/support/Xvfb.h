@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -21,6 +22,10 @@ class TXvfb {
   // it accepts connections. Throws std::runtime_error, with the server's own
   // messages, when it does not come up within a few seconds.
   TXvfb(int Width, int Height);
+  // Another X server started and watched the same way: the program Exe with
+  // Arguments, to which "-displayfd" is added; Width x Height is the screen
+  // it is set up to have.
+  TXvfb(const std::string& Exe, const std::vector<std::string>& Arguments, int Width, int Height);
   // Stops the server and waits for it.
   ~TXvfb();
   TXvfb(const TXvfb&) = delete;
@@ -34,6 +39,7 @@ class TXvfb {
   void SetDisplayEnv() const;
 
  private:
+  void Start(const std::string& Exe, const std::vector<std::string>& Arguments, const std::string& What);
   pid_t FPid = -1;
   std::string FDisplay;
   std::string FLogPath;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "assets/BarImages.h"
 #include "support/Harness.h"
 
 using namespace test;
@@ -164,4 +166,63 @@ TEST(Tick, TheReadoutAndThumbFollowPlayback) {
   H.Advance(65000);
   EXPECT_EQ(F.lblTrackLength->Caption(), "01:05 / 10:00");
   EXPECT_EQ(F.imgSlider->Left(), Track + 123);  // 65000 / 600000 * 1134 = 122.85
+}
+
+// What the screen shows, not only the flag: a bar that hides must leave the
+// drawn frame at once, also while the picture stands still and no new video
+// frame would repaint the window.
+TEST(Tick, TheHiddenBarLeavesTheDrawnFrameWhileThePictureStandsStill) {
+  struct TCase {
+    const char* Name;
+    std::int32_t Length;
+    std::function<void(TPlayerHarness&)> Setup;
+  };
+  const auto Drag = [](TPlayerHarness& H) {
+    H.Platform.MouseDown(TMouseButton::mbLeft, Track + 200, BarY);
+    H.Platform.MouseMove(Track + 250, BarY);
+    H.Platform.MouseUp(TMouseButton::mbLeft, Track + 250, BarY);
+    H.Process();
+  };
+  const TCase Cases[] = {
+      {"paused", 600000, [](TPlayerHarness& H) { Press(H, 14); }},
+      {"a drag while paused", 600000,
+       [&](TPlayerHarness& H) {
+         Press(H, 14);
+         Drag(H);
+       }},
+      {"a drag after the end", 2000,
+       [&](TPlayerHarness& H) {
+         H.Advance(2300);
+         ASSERT_EQ(H.State().PlayState(), psEnded);
+         Drag(H);
+       }},
+      {"playing", 600000, [](TPlayerHarness&) {}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TPlayerHarness H({1024, 768});
+    H.Media.Length = C.Length;
+    TfrmMain& F = H.Start();
+    H.ShowWindow();
+    C.Setup(H);
+    const ui::TFrame& Frame = H.Platform.Frame();
+    // The exit button's normal picture, drawn where the bar lies.
+    const ui::TBitmapPtr Exit = assets::Button(assets::TGlyph::Exit, false);
+    const auto ExitDrawn = [&] {
+      for (int Y = 0; Y < 18; ++Y)
+        for (int X = 0; X < Exit->Width(); ++X)
+          if (Frame.Pixel(996 + X, 750 + Y) != Exit->Pixel(X, Y)) return false;
+      return true;
+    };
+    ASSERT_TRUE(ExitDrawn());
+    H.Advance(3200);
+    ASSERT_FALSE(F.pnlControls->Visible());
+    EXPECT_FALSE(ExitDrawn()) << "the hidden bar is still drawn";
+    // The picture shows through where the bar was: one colour, as above it.
+    for (int X : {1, 14, 500, 1006}) EXPECT_EQ(Frame.Pixel(X, BarY), Frame.Pixel(X, 300)) << X;
+    // A movement brings it back, drawn.
+    H.Platform.MouseMove(600, 300);
+    H.Process();
+    EXPECT_TRUE(ExitDrawn()) << "the bar shown again is not drawn";
+  }
 }

@@ -67,3 +67,23 @@ TEST(Window, TheVideoFillsThePanelCentredOnBlack) {
   EXPECT_EQ(Frame.Pixel(128, 127), ui::clBlack);
   EXPECT_EQ(Frame.Pixel(128 + 1024, 500), ui::clBlack);
 }
+
+// A primary monitor to the right of another: the window lies on it, and the
+// pointer still works in the window's own coordinates.
+TEST(Window, TheWindowCoversThePrimaryScreenWhereverItLies) {
+  TPlayerHarness H({1024, 768});
+  H.Platform.SetScreenOrigin({1280, 0});
+  TfrmMain& F = H.Start();
+  H.ShowWindow();
+  EXPECT_EQ(H.Platform.WindowParams().Bounds, ui::TRect::FromBounds(1280, 0, 1024, 768));
+  EXPECT_EQ(F.Left(), 1280);
+  EXPECT_EQ(F.pnlDisplay->Left(), 0);
+  EXPECT_TRUE(H.State().AutoHide());
+  H.Platform.MouseMove(14, 759);
+  H.Process();
+  EXPECT_EQ(H.State().LastMouseX(), 1280 + 14);  // screen coordinates
+  H.Platform.MouseDown(ui::TMouseButton::mbLeft, 14, 759);
+  H.Platform.MouseUp(ui::TMouseButton::mbLeft, 14, 759);
+  H.Process();
+  EXPECT_EQ(H.State().PlayState(), psPaused);
+}

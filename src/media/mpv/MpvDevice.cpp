@@ -67,6 +67,8 @@ constexpr TEngineOption KEngineOptions[] = {
     {"vo", "libmpv", true},
     {"hwdec", "no", true},
     {"audio-fallback-to-null", "yes", true},
+    // The application the desktop's volume mixer names for the sound stream.
+    {"audio-client-name", "Corvelle Player", true},
     {"rebase-start-time", "yes", true},
     {"hr-seek", "yes", true},
     // Pictures are announced when they are due, and rendering never waits
@@ -329,8 +331,15 @@ void TMpvDevice::Open(const std::string& Path) {
     FailOpen(E.what());
   }
 
+  // The sound stream's name in the mixer is the file's name alone, instead
+  // of the engine's "<title> - mpv". "$>" ends mpv's property expansion, so
+  // that a name with "${" in it stands as it is.
+  const std::string Title = "$>" + std::filesystem::path(FullPath).filename().string();
+  int R = mpv_set_property_string(FHandle, "title", Title.c_str());
+  if (R < 0) FailOpen(EngineError("title", R));
+
   const char* Command[] = {"loadfile", FullPath.c_str(), "replace", nullptr};
-  const int R = mpv_command(FHandle, Command);
+  R = mpv_command(FHandle, Command);
   if (R < 0) FailOpen(mpv_error_string(R));
 
   // mpv's reply to loadfile says nothing about success: the file has loaded

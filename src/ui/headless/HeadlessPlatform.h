@@ -38,6 +38,8 @@ class THeadlessPlatform : public IPlatform, private ICanvas {
 
   TManualClock& ManualClock() { return FClock; }
   void SetScreenSize(TSize Size) { FScreen = Size; }
+  // Where the primary screen lies among the monitors; the origin unless set.
+  void SetScreenOrigin(TPoint Origin) { FScreenOrigin = Origin; }
 
   // Input, in window client pixels, taken in the order queued.
   void Queue(const TInputEvent& Event);
@@ -67,6 +69,9 @@ class THeadlessPlatform : public IPlatform, private ICanvas {
   // IPlatform
   IClock& Clock() override { return FClock; }
   TSize ScreenSize() override { return FScreen; }
+  TRect ScreenBounds() override {
+    return TRect::FromBounds(FScreenOrigin.X, FScreenOrigin.Y, FScreen.Width, FScreen.Height);
+  }
   void CreateWindow(const TWindowParams& Params) override;
   void ShowWindow() override { FWindowShown = true; }
   void DestroyWindow() override;
@@ -89,6 +94,7 @@ class THeadlessPlatform : public IPlatform, private ICanvas {
 
   TManualClock FClock;
   TSize FScreen;
+  TPoint FScreenOrigin{0, 0};
   std::mutex FQueueLock;
   std::deque<TInputEvent> FQueue;
   bool FWindowCreated = false;

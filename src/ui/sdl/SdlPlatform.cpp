@@ -29,6 +29,7 @@
 
 #include "ui/Utf8.h"
 #include "ui/sdl/SdlCanvas.h"
+#include "ui/sdl/SdlX11Hints.h"
 
 namespace ui {
 
@@ -192,6 +193,10 @@ class TSdlPlatform::TImpl {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The framework's double click: the second press within 2 pixels.
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
+    // A press on the window acts also when it is the press that brings the
+    // focus back from another window (SDL's X11 backend would drop a press
+    // that comes within a few milliseconds of the focus change).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Real displays only. Without one SDL would fall back to its offscreen
     // driver and play to no screen, with no way to close the window; the
     // program says that there is no display instead. Wayland is tried only
@@ -218,9 +223,15 @@ class TSdlPlatform::TImpl {
   TSdlCanvas& Canvas() { return FCanvas; }
 
   TSize ScreenSize() {
+    const TRect R = ScreenBounds();
+    return {R.Width(), R.Height()};
+  }
+
+  // SDL lists the primary monitor first on X11 (XRandR's primary output).
+  TRect ScreenBounds() {
     SDL_Rect R;
     if (SDL_GetDisplayBounds(0, &R) != 0) return {};
-    return {R.w, R.h};
+    return TRect::FromBounds(R.x, R.y, R.w, R.h);
   }
 
   void CreateWindow(const TWindowParams& Params) {
@@ -235,6 +246,10 @@ class TSdlPlatform::TImpl {
     FWindow.reset(SDL_CreateWindow(Params.Title.c_str(), FBounds.Left, FBounds.Top, std::max(1, FBounds.Width()),
                                    std::max(1, FBounds.Height()), Flags));
     if (!FWindow) throw std::runtime_error(std::string("Cannot create the window: ") + SDL_GetError());
+    // Said on the window before it is mapped, so that a window manager keeps
+    // it undecorated where it was put, whether it starts before the window
+    // is shown or after.
+    if (Params.Borderless) SetNoDecorationHints(FWindow.get());
     // SDL takes one icon; the large one serves every size.
     const TBitmapPtr& Icon = Params.Icon ? Params.Icon : Params.SmallIcon;
     if (Icon && !Icon->Empty()) {
@@ -379,6 +394,9 @@ IClock& TSdlPlatform::Clock() {
 }
 TSize TSdlPlatform::ScreenSize() {
   return FImpl->ScreenSize();
+}
+TRect TSdlPlatform::ScreenBounds() {
+  return FImpl->ScreenBounds();
 }
 void TSdlPlatform::CreateWindow(const TWindowParams& Params) {
   FImpl->CreateWindow(Params);

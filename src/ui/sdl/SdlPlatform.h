@@ -71,6 +71,8 @@ class TSdlPlatform : public IPlatform {
 
   IClock& Clock() override;
   TSize ScreenSize() override;
+  // SDL's display 0, the primary monitor on X11.
+  TRect ScreenBounds() override;
 
   // Throws std::runtime_error when the window or its renderer cannot be made.
   void CreateWindow(const TWindowParams& Params) override;

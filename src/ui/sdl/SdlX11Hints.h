@@ -1,0 +1,25 @@
+// What an X11 window manager reads about the program's window, where SDL
+// leaves it out. Kept apart from the rest of the backend: Xlib's headers
+// define names (KeyPress, Expose, Status, Above) that the framework uses too.
+#pragma once
+
+struct SDL_Window;
+
+namespace ui {
+
+// Marks the window as having no decorations in Motif's hints, before it is
+// mapped, so that a window manager reads it whenever it starts, also after
+// the window is shown. SDL writes these hints for a borderless window only
+// when their atom already exists on the server, which it does not before a
+// window manager or a toolkit has made it. (SDL itself puts EWMH's above
+// state on an always-on-top window before mapping it.) Does nothing on
+// other window systems.
+//
+// Not EWMH's full-screen state: xfwm4 lets a full-screen window fall below
+// any window that takes the focus, above state or not, where the program's
+// window must stay on top. An undecorated window that covers its monitor is
+// full screen to window managers anyway (openbox raises it above panels
+// while it has the focus).
+void SetNoDecorationHints(SDL_Window* Window);
+
+}  // namespace ui
