@@ -2,6 +2,7 @@
 // the caller set up.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 
 // Runs the player with Arguments (the command line after the program name)
 // and returns the exit status: 0 when the user closed the window, 1 when
-// playback never started.
-int RunProgram(ui::IPlatform& Platform, const std::vector<std::string>& Arguments);
+// playback never started. OnStarted, when given, runs as playback starts,
+// before the window is shown.
+int RunProgram(ui::IPlatform& Platform, const std::vector<std::string>& Arguments,
+               const std::function<void()>& OnStarted = {});
 
 extern const char* const ApplicationTitle;
