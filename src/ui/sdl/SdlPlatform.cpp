@@ -238,7 +238,9 @@ class TSdlPlatform::TImpl {
     SetX11TearingDown(true);
     ReleaseBoxWindow();
     ReleaseWindow();
-    SDL_Quit();
+    // SDL would destroy the gone window again and wait for its unmapping
+    // for ever; the connection ends with the process instead.
+    if (!FWindowGone) SDL_Quit();
   }
 
   IClock& Clock() { return FClock; }
@@ -306,6 +308,13 @@ class TSdlPlatform::TImpl {
     }
     FCanvas.Attach(nullptr);
     FRenderer.reset();
+    // SDL hides a window before destroying it and waits for the window
+    // system to confirm, which for a window destroyed from outside never
+    // comes: such a window is left to the end of the process.
+    if (FWindow && X11WindowGone(FWindow.get())) {
+      FWindowGone = true;
+      (void)FWindow.release();
+    }
     FWindow.reset();
   }
 
@@ -439,6 +448,7 @@ class TSdlPlatform::TImpl {
   TSdlCanvas FBoxCanvas;
   Uint32 FBoxId = 0;
   std::atomic<bool> FTearingDown{false};
+  bool FWindowGone = false;
 };
 
 TSdlPlatform::TSdlPlatform() : FImpl(std::make_unique<TImpl>()) {}

@@ -14,7 +14,9 @@ namespace {
 
 using TErrorHandler = int (*)(Display*, XErrorEvent*);
 using TSetErrorHandler = TErrorHandler (*)(TErrorHandler);
+using TGetWindowAttributes = Status (*)(Display*, Window, XWindowAttributes*);
 
+void* Library = nullptr;
 TErrorHandler Previous = nullptr;
 std::atomic<unsigned long> MainWindow{0};
 std::atomic<bool> MainWindowLost{false};
@@ -43,7 +45,7 @@ void WatchX11Errors() {
   // SDL puts its own handler in front, which passes errors on to this one,
   // and puts this one back when it quits, before it closes its connections,
   // whose last errors come then. The library stays loaded for the handler.
-  static void* const Library = dlopen("libX11.so.6", RTLD_LAZY);
+  if (!Library) Library = dlopen("libX11.so.6", RTLD_LAZY);
   if (!Library) return;
   static const bool Installed = [] {
     auto Set = reinterpret_cast<TSetErrorHandler>(dlsym(Library, "XSetErrorHandler"));
@@ -60,6 +62,16 @@ void SetX11MainWindow(SDL_Window* Window) {
   const bool X11 = Window && SDL_GetWindowWMInfo(Window, &Info) && Info.subsystem == SDL_SYSWM_X11;
   MainWindow = X11 ? Info.info.x11.window : 0;
   MainWindowLost = false;
+}
+
+bool X11WindowGone(SDL_Window* Window) {
+  SDL_SysWMinfo Info;
+  SDL_VERSION(&Info.version);
+  if (!Library || !Window || !SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11) return false;
+  auto Get = reinterpret_cast<TGetWindowAttributes>(dlsym(Library, "XGetWindowAttributes"));
+  XWindowAttributes Attributes;
+  // A round trip: a BadWindow comes back (to the handler) before it returns.
+  return Get && Get(Info.info.x11.display, Info.info.x11.window, &Attributes) == 0;
 }
 
 bool TakeX11MainWindowLost() {

@@ -19,6 +19,10 @@ void WatchX11Errors();
 // The program's main window, for telling its loss; null for none.
 void SetX11MainWindow(SDL_Window* Window);
 
+// Whether Window no longer exists on the X server (destroyed from outside);
+// false where SDL does not run on X11.
+bool X11WindowGone(SDL_Window* Window);
+
 // Whether the main window has been found gone (destroyed from outside)
 // since the last call.
 bool TakeX11MainWindowLost();
