@@ -1,11 +1,17 @@
-// What the program tells the libraries about the session it runs in.
+// What the program tells the libraries about the session it runs in, and
+// how it takes the signals that stop it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "entry/Session.h"
+#include "support/Isolated.h"
 
 namespace {
 
@@ -51,5 +57,47 @@ TEST(SessionEnvironment, LeavesTheDesktopsBusAndSoundAndRulesOutMissingOnes) {
         },
         [&](const std::string& Path) { return C.Sockets.count(Path) > 0; });
     EXPECT_EQ(Changes, C.Expected);
+  }
+}
+
+namespace {
+
+struct TStopCase {
+  const char* Name;
+  int Signal;
+  bool EndsByItself;  // the program returns once asked to stop
+  int Status;
+};
+
+}  // namespace
+
+// SIGTERM and SIGINT run the stop action on the watcher's thread; a program
+// that then ends by itself keeps its status, one that does not (an engine
+// that never returns) is ended within the fallback time with the status
+// the program reports at that moment.
+TEST(StopSignals, RunTheStopActionAndEndAProgramThatDoesNotStop) {
+  const TStopCase Cases[] = {
+      {"TermEndsByItself", SIGTERM, true, 0},
+      {"IntEndsByItself", SIGINT, true, 0},
+      {"TermStuck", SIGTERM, false, 7},
+      {"IntStuck", SIGINT, false, 7},
+  };
+  for (const TStopCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const test::TIsolatedRun R = test::RunIsolated(
+        [&](std::string&) {
+          std::atomic<bool> Asked{false};
+          const TStopSignals Signals([&] { Asked = true; }, [] { return 7; }, 300);
+          raise(C.Signal);
+          const auto Start = std::chrono::steady_clock::now();
+          while (!Asked && std::chrono::steady_clock::now() - Start < std::chrono::seconds(2))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          if (!Asked) return 3;
+          if (!C.EndsByItself) std::this_thread::sleep_for(std::chrono::seconds(5));
+          return 0;
+        },
+        std::chrono::seconds(10));
+    EXPECT_TRUE(R.ExitedWith(C.Status)) << R.Describe();
+    EXPECT_LT(R.Took, std::chrono::seconds(2));
   }
 }
