@@ -451,8 +451,9 @@ class SdlMessageBoxTest : public testing::TestWithParam<TBoxCase> {};
 
 // The framework's box in the platform's box window is modal: the test thread
 // blocks in it while another thread finds it, over the program's window,
-// and answers it with a key (focused or not: the box takes the keyboard) or
-// a click on OK. It lies centred on the screen.
+// and answers it with a key (unfocused by the test: the box takes the
+// keyboard) or a click on OK. It lies centred on the screen, and gives the
+// keyboard back to the program's window when it goes.
 TEST_P(SdlMessageBoxTest, BoxIsCentredAndAnsweredByItsKeyOrAClickOnOk) {
   TLiveDisplay S(1024, 768);
   const std::string MainTitle = "Corvelle test window";
@@ -505,6 +506,14 @@ TEST_P(SdlMessageBoxTest, BoxIsCentredAndAnsweredByItsKeyOrAClickOnOk) {
   EXPECT_EQ(H, Box.Height());
   EXPECT_NEAR(X + W / 2, S.Width() / 2, 1) << Geometry;
   EXPECT_NEAR(Y + H / 2, S.Height() / 2, 1) << Geometry;
+
+  // The keyboard is back with the program's window.
+  S.Drain();
+  S.Input.Key("k");
+  TInputEvent Key;
+  ASSERT_TRUE(S.WaitForKind(TInputKind::KeyPress, Key)) << "the window gets no key after the box";
+  EXPECT_EQ(Key.Key, 'k');
+  EXPECT_FALSE(Key.Box);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, SdlMessageBoxTest,

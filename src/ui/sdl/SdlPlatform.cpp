@@ -351,10 +351,15 @@ class TSdlPlatform::TImpl {
   }
 
   void ReleaseBoxWindow() {
+    const bool HadBox = FBoxWindow != nullptr;
     FBoxCanvas.Attach(nullptr);
     FBoxRenderer.reset();
     FBoxWindow.reset();
     FBoxId = 0;
+    // The keyboard back to the main window, which without a window manager
+    // would otherwise get no key after the box.
+    if (HadBox && FWindow && !FTearingDown && (SDL_GetWindowFlags(FWindow.get()) & SDL_WINDOW_SHOWN))
+      SDL_SetWindowInputFocus(FWindow.get());
   }
 
   TSdlCanvas& BoxCanvas() { return FBoxCanvas; }
