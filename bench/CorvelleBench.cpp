@@ -138,9 +138,13 @@ class TBenchPlatform : public IPlatform {
   void SetWindowTitle(const std::string& Title) override { FInner.SetWindowTitle(Title); }
   void SetCursorVisible(bool Visible) override { FInner.SetCursorVisible(Visible); }
   void Wake() override { FInner.Wake(); }
-  void ShowMessageBox(TMessageKind Kind, const std::string& Title, const std::string& Text) override {
-    FInner.ShowMessageBox(Kind, Title, Text);
+  bool AnswerMessageBox(TMessageKind Kind, const std::string& Title, const std::string& Text) override {
+    return FInner.AnswerMessageBox(Kind, Title, Text);
   }
+  void CreateBoxWindow(const TWindowParams& Params) override { FInner.CreateBoxWindow(Params); }
+  void DestroyBoxWindow() override { FInner.DestroyBoxWindow(); }
+  ICanvas& BeginBoxFrame() override { return FInner.BeginBoxFrame(); }
+  void EndBoxFrame() override { FInner.EndBoxFrame(); }
 
   bool WaitEvent(std::int64_t DeadlineMs, TInputEvent& Event) override {
     if (TakeScripted(Event)) return true;

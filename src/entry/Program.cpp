@@ -12,7 +12,8 @@ constexpr int MinScreenWidth = 1024;
 constexpr int MinScreenHeight = 768;
 }  // namespace
 
-int RunProgram(ui::IPlatform& Platform, const std::vector<std::string>& Arguments) {
+int RunProgram(ui::IPlatform& Platform, const std::vector<std::string>& Arguments,
+               const std::function<void()>& OnStarted) {
   media::PlaybackStarted = false;
   ui::TApplication App(Platform, Arguments);
   App.Initialize();
@@ -28,7 +29,10 @@ int RunProgram(ui::IPlatform& Platform, const std::vector<std::string>& Argument
   App.SetTitle(ApplicationTitle);
   frmMain = App.CreateForm<TfrmMain>();
   const bool Started = media::PlaybackStarted;
-  if (Started) App.Run();
+  if (Started) {
+    if (OnStarted) OnStarted();
+    App.Run();
+  }
   frmMain = nullptr;
   return Started ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // the caller set up.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@
 constexpr int ExitNoDisplay = 75;
 
 // Runs the player with Arguments (the command line after the program name)
-// and returns the exit status: 0 or 1 as above.
-int RunProgram(ui::IPlatform& Platform, const std::vector<std::string>& Arguments);
+// and returns the exit status: 0 or 1 as above. OnStarted, when given, runs
+// as playback starts, before the window is shown.
+int RunProgram(ui::IPlatform& Platform, const std::vector<std::string>& Arguments,
+               const std::function<void()>& OnStarted = {});
 
 extern const char* const ApplicationTitle;

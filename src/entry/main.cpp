@@ -1,12 +1,16 @@
 // The program entry: the real window system and media engine.
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "entry/CommandLine.h"
 #include "entry/Program.h"
+#include "entry/Session.h"
 #include "media/MediaPlayer.h"
 #include "media/mpv/MpvDevice.h"
+#include "ui/Forms.h"
 #include "ui/sdl/SdlPlatform.h"
 
 #ifdef _WIN32
@@ -20,6 +24,25 @@
 #endif
 
 int main(int Argc, char** Argv) {
+#ifndef _WIN32
+  // Before anything opens a file or starts a thread.
+  OpenStandardDescriptors();
+  IgnoreBrokenPipes();
+  KeepToTheSession();
+#endif
+  // SIGTERM and SIGINT end the program as a close of its window does; the
+  // platform is woken once it exists. Should the program not end in time,
+  // the status is the one a close would have earned: 0 once playback has
+  // started, 1 before.
+  std::mutex PlatformLock;
+  ui::IPlatform* Woken = nullptr;
+  std::atomic<bool> Started{false};
+  const TStopSignals Signals(
+      [&] {
+        std::lock_guard<std::mutex> Lock(PlatformLock);
+        ui::RequestQuit(Woken);
+      },
+      [&] { return Started ? 0 : 1; });
 #ifdef _WIN32
   std::vector<std::string> Arguments = SplitCommandLine(GetCommandLineA());
   if (!Arguments.empty()) Arguments.erase(Arguments.begin());
@@ -38,7 +61,15 @@ int main(int Argc, char** Argv) {
   media::SetMediaDeviceFactory([Window]() -> std::unique_ptr<media::IMediaDevice> {
     return std::make_unique<media::TMpvDevice>([Window] { Window->Wake(); });
   });
-  const int Status = RunProgram(*Platform, Arguments);
+  {
+    std::lock_guard<std::mutex> Lock(PlatformLock);
+    Woken = Window;
+  }
+  const int Status = RunProgram(*Platform, Arguments, [&] { Started = true; });
+  {
+    std::lock_guard<std::mutex> Lock(PlatformLock);
+    Woken = nullptr;
+  }
   media::SetMediaDeviceFactory(nullptr);
   return Status;
 }

@@ -1,8 +1,12 @@
 #include "ui/Forms.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
-#include <iostream>
+#include <atomic>
+#include <cerrno>
+
+#include "ui/Dialogs.h"
 
 namespace ui {
 
@@ -29,8 +33,48 @@ std::string OneLine(const std::string& Text) {
 
 }  // namespace
 
+// One write of the whole line where it fits the pipe, so that lines of
+// several processes do not mix; what cannot be written is dropped.
 void LogMessage(const std::string& Text) {
-  std::cerr << "CorvellePlayer: " << OneLine(Text) << std::endl;
+  const std::string Line = "CorvellePlayer: " + OneLine(Text) + "\n";
+  std::size_t Done = 0;
+  while (Done < Line.size()) {
+    const ssize_t N = write(STDERR_FILENO, Line.data() + Done, Line.size() - Done);
+    if (N > 0)
+      Done += std::size_t(N);
+    else if (N < 0 && errno == EINTR)
+      continue;
+    else
+      return;
+  }
+}
+
+namespace {
+
+std::atomic<bool> Quitting{false};
+
+void ShowBox(TMessageKind Kind, const std::string& Title, const std::string& Text) {
+  LogMessage(Text);
+  if (Quitting) return;
+  IPlatform& Platform = Application->Platform();
+  if (Platform.AnswerMessageBox(Kind, Title, Text)) return;
+  TMessageForm Box(Kind, Title, Text);
+  try {
+    Box.ShowModal(Platform);
+  } catch (const std::exception&) {
+    // No window for the box: the line on standard error is all there is.
+  }
+}
+
+}  // namespace
+
+void RequestQuit(IPlatform* Platform) {
+  Quitting = true;
+  if (Platform) Platform->Wake();
+}
+
+bool QuitRequested() {
+  return Quitting;
 }
 
 TScreen* Screen = &TheScreen;
@@ -46,13 +90,11 @@ void TScreen::SetCursorVisible(bool Visible) {
 }
 
 void ShowInformation(const std::string& Text) {
-  LogMessage(Text);
-  Application->Platform().ShowMessageBox(TMessageKind::Information, "Information", Text);
+  ShowBox(TMessageKind::Information, "Information", Text);
 }
 
 void ShowErrorBox(const std::string& Caption, const std::string& Text) {
-  LogMessage(Text);
-  Application->Platform().ShowMessageBox(TMessageKind::Error, Caption, Text);
+  ShowBox(TMessageKind::Error, Caption, Text);
 }
 
 // ---- TForm
@@ -141,8 +183,12 @@ void TApplication::Run() {
   FNeedsPaint = true;
   PaintIfNeeded();
   while (!FTerminated) {
+    if (Quitting) {
+      FMainForm->Close();
+      break;
+    }
     TInputEvent Event;
-    if (FPlatform.WaitEvent(NextTimerDeadline(), Event)) Dispatch(Event);
+    if (TakeDeferred(Event) || FPlatform.WaitEvent(NextTimerDeadline(), Event)) Dispatch(Event);
     if (FTerminated) break;
     ProcessMessages();
   }
@@ -150,7 +196,7 @@ void TApplication::Run() {
 
 void TApplication::ProcessMessages() {
   TInputEvent Event;
-  while (!FTerminated && FPlatform.PollEvent(Event)) Dispatch(Event);
+  while (!FTerminated && (TakeDeferred(Event) || FPlatform.PollEvent(Event))) Dispatch(Event);
   if (FTerminated) return;
   FireDueTimers();
   PaintIfNeeded();
@@ -170,6 +216,21 @@ int TApplication::AddWakeHandler(std::function<void()> Handler) {
 
 void TApplication::RemoveWakeHandler(int Id) {
   FWakeHandlers.erase(Id);
+}
+
+void TApplication::DeferEvent(const TInputEvent& Event) {
+  // Wakes fold into one: each only says that there is news.
+  if (Event.Kind == TInputKind::Wake)
+    for (const TInputEvent& Held : FDeferred)
+      if (Held.Kind == TInputKind::Wake) return;
+  FDeferred.push_back(Event);
+}
+
+bool TApplication::TakeDeferred(TInputEvent& Event) {
+  if (FDeferred.empty()) return false;
+  Event = FDeferred.front();
+  FDeferred.pop_front();
+  return true;
 }
 
 void TApplication::RegisterTimer(TTimer* Timer) {
@@ -255,6 +316,8 @@ void TApplication::Dispatch(const TInputEvent& Event) {
 }
 
 void TApplication::DispatchUnguarded(const TInputEvent& Event) {
+  // A late event of a box that is gone.
+  if (Event.Box) return;
   switch (Event.Kind) {
     case TInputKind::MouseMove:
     case TInputKind::MouseDown:
@@ -274,6 +337,10 @@ void TApplication::DispatchUnguarded(const TInputEvent& Event) {
       FNeedsPaint = true;
       break;
     case TInputKind::Wake:
+      if (Quitting && FMainForm) {
+        FMainForm->Close();
+        break;
+      }
       HandleWake();
       break;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -113,6 +114,10 @@ class TApplication : public TComponent {
   int AddWakeHandler(std::function<void()> Handler);
   void RemoveWakeHandler(int Id);
 
+  // Keeps an event of the main window, or a wake, that came while a modal
+  // box was up, for the event loop to dispatch once the box is answered.
+  void DeferEvent(const TInputEvent& Event);
+
   // When the next enabled timer is due; negative when none is.
   std::int64_t NextTimerDeadline() const;
 
@@ -129,6 +134,7 @@ class TApplication : public TComponent {
   void FireDueTimers();
   void PaintIfNeeded();
   void HandleWake();
+  bool TakeDeferred(TInputEvent& Event);
   TShiftState CurrentShift(unsigned Modifiers) const;
 
   IPlatform& FPlatform;
@@ -142,6 +148,7 @@ class TApplication : public TComponent {
   int FNextWakeId = 1;
   unsigned FButtonsHeld = 0;  // TShiftState ssLeft, ssRight, ssMiddle
   TControl* FCapture = nullptr;
+  std::deque<TInputEvent> FDeferred;
 };
 
 // The primary screen.
@@ -155,12 +162,22 @@ class TScreen {
 extern TScreen* Screen;
 
 // The information box: titled "Information", with the information icon and an
-// "OK" button. Every box also goes to standard error as one line.
+// "OK" button. Every box also goes to standard error as one line; a line
+// that cannot be written (standard error closed, full, a pipe nobody reads)
+// is dropped.
 void ShowInformation(const std::string& Text);
+// The error box: the stop icon and an "OK" button.
 void ShowErrorBox(const std::string& Caption, const std::string& Text);
 
 // Writes Text to standard error as one line of the program's, its line
 // breaks folded.
 void LogMessage(const std::string& Text);
+
+// Asks the program to end as when its main window is closed: a box that is
+// up is closed, no further box shows (its line still goes to standard
+// error), and the event loop ends. Thread-safe, not async-signal-safe; it
+// wakes Platform's event wait when Platform is not null. There is no way back.
+void RequestQuit(IPlatform* Platform);
+bool QuitRequested();
 
 }  // namespace ui

@@ -52,7 +52,7 @@ enum class TInputKind {
   MouseDown,  // Button, X, Y, DoubleClick
   MouseUp,    // Button, X, Y
   KeyPress,   // Key: the character of the key (27 for Esc)
-  Close,      // the system's command to close the window
+  Close,      // the system's command to close the window (or the box window)
   Resize,     // Width, Height: the window's new client size
   Expose,     // the window's content was lost and must be drawn again
   Wake,       // Wake() was called
@@ -68,6 +68,8 @@ struct TInputEvent {
   unsigned Modifiers = 0;  // TShiftState ssShift, ssAlt, ssCtrl
   int Width = 0;
   int Height = 0;
+  // Input, a close or an expose of the box window rather than the main one.
+  bool Box = false;
 };
 
 enum class TMessageKind { Information, Error };
@@ -117,9 +119,27 @@ class IPlatform {
   virtual ICanvas& BeginFrame() = 0;
   virtual void EndFrame() = 0;
 
-  // A modal box with one "OK" button, which Enter and Esc also press, centred
-  // on the screen. Returns when it is answered.
-  virtual void ShowMessageBox(TMessageKind Kind, const std::string& Title, const std::string& Text) = 0;
+  // Message boxes. The framework draws its boxes itself, in the box window
+  // below. A platform that answers boxes on its own, such as a test's that
+  // records them, does it here and returns true; the framework then shows
+  // nothing. The window system's platform answers none.
+  virtual bool AnswerMessageBox(TMessageKind, const std::string& /*Title*/, const std::string& /*Text*/) {
+    return false;
+  }
+
+  // The box window: one at a time, besides the main window, for a modal box.
+  // It has a caption bar with Params.Title and the client size of
+  // Params.Bounds, lies centred on the primary screen above every other
+  // window (the main window's own, where there is one), is shown at once and
+  // takes the keyboard. Its input, close and expose events come from
+  // WaitEvent and PollEvent with Box set; the main window's events go on
+  // coming, for the framework to hold back while the box is up. Throws
+  // std::runtime_error when it cannot be made.
+  virtual void CreateBoxWindow(const TWindowParams& Params) = 0;
+  virtual void DestroyBoxWindow() = 0;
+  // One frame of the box window, as BeginFrame and EndFrame for the main one.
+  virtual ICanvas& BeginBoxFrame() = 0;
+  virtual void EndBoxFrame() = 0;
 };
 
 }  // namespace ui

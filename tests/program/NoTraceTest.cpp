@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/Clips.h"
+#include "support/Files.h"
 #include "support/Isolated.h"
 #include "support/ProgramChild.h"
 #include "support/RealPlayer.h"
@@ -35,23 +36,6 @@ std::string NewFolder(const std::string& Name) {
   return Path;
 }
 
-// Every entry below Root, the root included: its type, size and
-// modification time, by path.
-std::map<std::string, std::string> Snapshot(const std::string& Root) {
-  std::map<std::string, std::string> Entries;
-  auto Note = [&](const fs::path& Path) {
-    struct stat Info {};
-    if (lstat(Path.c_str(), &Info) != 0) return;
-    std::ostringstream Line;
-    Line << std::oct << Info.st_mode << std::dec << " " << Info.st_size << " " << Info.st_mtim.tv_sec << "."
-         << Info.st_mtim.tv_nsec;
-    Entries[fs::relative(Path, Root).string()] = Line.str();
-  };
-  Note(Root);
-  for (const fs::directory_entry& Entry : fs::recursive_directory_iterator(Root)) Note(Entry.path());
-  return Entries;
-}
-
 }  // namespace
 
 // Run as an unprivileged user, for whom the read-only working directory is
@@ -65,7 +49,7 @@ TEST(NoTrace, PlayingWritesNoFile) {
   fs::copy_file(test::ClipPath(test::TClip::Wmv), Work + "/video.wmv");
   fs::permissions(Work + "/video.wmv", fs::perms(0444));
   fs::permissions(Work, fs::perms(0555));
-  const auto HomeBefore = Snapshot(Home), WorkBefore = Snapshot(Work);
+  const auto HomeBefore = test::FolderSnapshot(Home), WorkBefore = test::FolderSnapshot(Work);
 
   std::vector<std::string> Environment;
   for (const char* Name :
@@ -79,8 +63,8 @@ TEST(NoTrace, PlayingWritesNoFile) {
   EXPECT_EQ(P.Player->Wait(10s), 0) << P.Player->Stderr();
   EXPECT_EQ(P.Player->Stderr(), "");
 
-  EXPECT_EQ(Snapshot(Home), HomeBefore);
-  EXPECT_EQ(Snapshot(Work), WorkBefore);
+  EXPECT_EQ(test::FolderSnapshot(Home), HomeBefore);
+  EXPECT_EQ(test::FolderSnapshot(Work), WorkBefore);
 }
 
 namespace {

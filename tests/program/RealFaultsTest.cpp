@@ -132,7 +132,7 @@ namespace {
 test::TScreenImage SettledBox(TRealPlayer& P) {
   test::TScreenImage Last;
   return test::GrabScreenWhen(P.X.Display(), [&](const test::TScreenImage& I) {
-    const bool Drawn = (I.Pixel(I.Width / 2, 270) & 0xFFFFFF) != 0xFFFFFF;
+    const bool Drawn = (I.Pixel(I.Width / 2, I.Height / 2) & 0xFFFFFF) != 0xFFFFFF;
     const bool Same = Drawn && I.Pixels == Last.Pixels;
     Last = I;
     return Same;

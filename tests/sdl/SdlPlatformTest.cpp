@@ -17,6 +17,7 @@
 #include "support/ScreenGrab.h"
 #include "support/Xdotool.h"
 #include "support/Xvfb.h"
+#include "ui/Dialogs.h"
 #include "ui/Text.h"
 #include "ui/sdl/SdlPlatform.h"
 
@@ -440,7 +441,7 @@ TEST(SdlPlatformTest, WaitWithoutEventsReturnsAtTheDeadline) {
 
 struct TBoxCase {
   TMessageKind Kind;
-  const char* Key;
+  const char* Key;  // a key name, or "click" for a click on OK
 };
 void PrintTo(const TBoxCase& C, std::ostream* Os) {
   *Os << (C.Kind == TMessageKind::Error ? "Error" : "Information") << C.Key;
@@ -448,13 +449,19 @@ void PrintTo(const TBoxCase& C, std::ostream* Os) {
 
 class SdlMessageBoxTest : public testing::TestWithParam<TBoxCase> {};
 
-// The box is modal: the test thread blocks in it while another thread finds
-// it, focuses it and answers it with a key, over the program's window.
-TEST_P(SdlMessageBoxTest, BoxIsCentredAndAnsweredByItsKey) {
+// The framework's box in the platform's box window is modal: the test thread
+// blocks in it while another thread finds it, over the program's window,
+// and answers it with a key (unfocused by the test: the box takes the
+// keyboard) or a click on OK. It lies centred on the screen, and gives the
+// keyboard back to the program's window when it goes.
+TEST_P(SdlMessageBoxTest, BoxIsCentredAndAnsweredByItsKeyOrAClickOnOk) {
   TLiveDisplay S(1024, 768);
   const std::string MainTitle = "Corvelle test window";
   S.OpenWindow(MainTitle);
   const std::string Title = "Corvelle box " + std::to_string(int(GetParam().Kind));
+  TMessageForm Box(GetParam().Kind, Title, "The box of a test.");
+  const TRect Ok = Box.OkButton()->BoundsRect();
+  const bool Click = std::string(GetParam().Key) == "click";
   std::atomic<bool> Returned{false};
   std::string Found, Geometry;
   bool Answered = false;
@@ -469,18 +476,24 @@ TEST_P(SdlMessageBoxTest, BoxIsCentredAndAnsweredByItsKey) {
       return;
     }
     S.Input.Run({"getwindowgeometry", Found}, &Geometry);
-    S.Input.WindowFocus(Found);
-    S.Input.Key(GetParam().Key);
+    if (Click) {
+      S.Input.Run({"mousemove", "--window", Found, std::to_string(Ok.Left + Ok.Width() / 2),
+                   std::to_string(Ok.Top + Ok.Height() / 2)});
+      S.Input.Click(1);
+    } else {
+      S.Input.Key(GetParam().Key);
+    }
     for (int I = 0; I < 250 && !Returned; ++I) std::this_thread::sleep_for(20ms);
     Answered = Returned;
     if (!Returned) S.Input.Run({"windowkill", Found});
   });
   const auto Start = std::chrono::steady_clock::now();
-  S.Platform->ShowMessageBox(GetParam().Kind, Title, "The box of a test.");
+  Box.ShowModal(*S.Platform);
   Returned = true;
   Answer.join();
   ASSERT_FALSE(Found.empty()) << "no box appeared";
-  EXPECT_TRUE(Answered) << "the key did not answer the box";
+  EXPECT_TRUE(Answered) << "the box was not answered";
+  EXPECT_TRUE(Box.Answered());
   EXPECT_LT(std::chrono::steady_clock::now() - Start, 10s);
 
   // "Position: 412,334 (screen: 0)" and "Geometry: 200x100"
@@ -489,16 +502,24 @@ TEST_P(SdlMessageBoxTest, BoxIsCentredAndAnsweredByItsKey) {
   ASSERT_TRUE(At != std::string::npos && Size != std::string::npos) << Geometry;
   ASSERT_EQ(std::sscanf(Geometry.c_str() + At, "Position: %d,%d", &X, &Y), 2) << Geometry;
   ASSERT_EQ(std::sscanf(Geometry.c_str() + Size, "Geometry: %dx%d", &W, &H), 2) << Geometry;
-  // Centred across; SDL sets its boxes a third of the way down, where the
-  // eye looks, so down the screen it only has to be in the middle half.
-  EXPECT_NEAR(X + W / 2, S.Width() / 2, 2) << Geometry;
-  EXPECT_GE(Y + H / 2, S.Height() / 4) << Geometry;
-  EXPECT_LE(Y + H / 2, S.Height() * 3 / 4) << Geometry;
+  EXPECT_EQ(W, Box.Width());
+  EXPECT_EQ(H, Box.Height());
+  EXPECT_NEAR(X + W / 2, S.Width() / 2, 1) << Geometry;
+  EXPECT_NEAR(Y + H / 2, S.Height() / 2, 1) << Geometry;
+
+  // The keyboard is back with the program's window.
+  S.Drain();
+  S.Input.Key("k");
+  TInputEvent Key;
+  ASSERT_TRUE(S.WaitForKind(TInputKind::KeyPress, Key)) << "the window gets no key after the box";
+  EXPECT_EQ(Key.Key, 'k');
+  EXPECT_FALSE(Key.Box);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, SdlMessageBoxTest,
                          testing::Values(TBoxCase{TMessageKind::Information, "Return"},
-                                         TBoxCase{TMessageKind::Error, "Escape"}));
+                                         TBoxCase{TMessageKind::Error, "Escape"},
+                                         TBoxCase{TMessageKind::Information, "click"}));
 
 }  // namespace
 }  // namespace ui

@@ -1,6 +1,7 @@
 // Whole files read and written as bytes, for the tests and their support.
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace test {
@@ -10,5 +11,9 @@ std::string ReadFile(const std::string& Path);
 // Replaces the file's content with Bytes; throws std::runtime_error when it
 // cannot be written.
 void WriteFile(const std::string& Path, const std::string& Bytes);
+
+// Every entry below Root, the root included: its type, size and
+// modification time, by path relative to Root.
+std::map<std::string, std::string> FolderSnapshot(const std::string& Root);
 
 }  // namespace test

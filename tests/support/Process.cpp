@@ -53,7 +53,8 @@ const char* PlayerPath() {
 }
 
 TProcess::TProcess(const std::string& Program, const std::vector<std::string>& Arguments, const std::string& Display,
-                   const std::string& WorkDir, const std::vector<std::string>& Extra, bool AsNobody) {
+                   const std::string& WorkDir, const std::vector<std::string>& Extra, bool AsNobody,
+                   const std::function<void()>& InChild) {
   const uid_t User = AsNobody ? uid_t(NobodyUid()) : getuid();
   const gid_t Group = AsNobody ? gid_t(NobodyGid()) : getgid();
   if (AsNobody && (NobodyUid() < 0 || NobodyGid() < 0)) throw std::runtime_error("no user nobody");
@@ -83,6 +84,7 @@ TProcess::TProcess(const std::string& Program, const std::vector<std::string>& A
     const int Exe = open(Program.c_str(), O_RDONLY | O_CLOEXEC);
     if (Exe < 0) _exit(127);
     if (AsNobody && (setgroups(1, &Group) != 0 || setgid(Group) != 0 || setuid(User) != 0)) _exit(126);
+    if (InChild) InChild();
     std::vector<char*> Raw;
     for (std::string& A : Argv) Raw.push_back(A.data());
     Raw.push_back(nullptr);

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,12 @@ class TProcess {
   // set to Display (unset when empty) and the Extra "NAME=value" variables
   // (a bare "NAME" unsets NAME); its standard error goes to a file read by
   // Stderr(). AsNobody runs it as the unprivileged user "nobody", for whom
-  // file permissions apply.
+  // file permissions apply. InChild, when given, runs in the child last
+  // before the program starts, with its standard streams set up, to change
+  // them or the process (a group of its own, say).
   TProcess(const std::string& Program, const std::vector<std::string>& Arguments, const std::string& Display,
-           const std::string& WorkDir = "", const std::vector<std::string>& Extra = {}, bool AsNobody = false);
+           const std::string& WorkDir = "", const std::vector<std::string>& Extra = {}, bool AsNobody = false,
+           const std::function<void()>& InChild = {});
   // Kills the process if it still runs.
   ~TProcess();
   TProcess(const TProcess&) = delete;

@@ -91,8 +91,10 @@ bool THeadlessPlatform::WaitEvent(std::int64_t DeadlineMs, TInputEvent& Event) {
     if (PollEvent(Event)) return true;
     if (DeadlineMs >= 0 && FClock.NowMs() >= DeadlineMs) return false;
     if (!OnIdle || !OnIdle(DeadlineMs)) {
+      // A box that is up is closed first.
       Event = TInputEvent{};
       Event.Kind = TInputKind::Close;
+      Event.Box = FBoxShown;
       return true;
     }
   }
@@ -104,22 +106,40 @@ void THeadlessPlatform::Wake() {
   Queue(E);
 }
 
-void THeadlessPlatform::ShowMessageBox(TMessageKind Kind, const std::string& Title, const std::string& Text) {
+bool THeadlessPlatform::AnswerMessageBox(TMessageKind Kind, const std::string& Title, const std::string& Text) {
   Messages.push_back({Kind, Title, Text});
+  return AnswerBoxes;
+}
+
+void THeadlessPlatform::CreateBoxWindow(const TWindowParams& Params) {
+  FBoxParams = Params;
+  // Centred on the screen, as the window system's box window is.
+  const int W = Params.Bounds.Width(), H = Params.Bounds.Height();
+  FBoxParams.Bounds = TRect::FromBounds((FScreen.Width - W) / 2, (FScreen.Height - H) / 2, W, H);
+  FBoxShown = true;
+  FBoxFrame.Width = W;
+  FBoxFrame.Height = H;
+  FBoxFrame.Pixels.assign(std::size_t(W) * H, clBlack);
 }
 
 ICanvas& THeadlessPlatform::BeginFrame() {
+  FTarget = &FFrame;
+  return *this;
+}
+
+ICanvas& THeadlessPlatform::BeginBoxFrame() {
+  FTarget = &FBoxFrame;
   return *this;
 }
 
 TRect THeadlessPlatform::Visible(const TRect& R, const TRect& Clip) const {
-  return R.Intersect(Clip).Intersect(TRect::FromBounds(0, 0, FFrame.Width, FFrame.Height));
+  return R.Intersect(Clip).Intersect(TRect::FromBounds(0, 0, FTarget->Width, FTarget->Height));
 }
 
 void THeadlessPlatform::FillRect(const TRect& R, TColor Color, const TRect& Clip) {
   const TRect V = Visible(R, Clip);
   for (int Y = V.Top; Y < V.Bottom; ++Y)
-    for (int X = V.Left; X < V.Right; ++X) FFrame.Pixels[std::size_t(Y) * FFrame.Width + X] = Color;
+    for (int X = V.Left; X < V.Right; ++X) FTarget->Pixels[std::size_t(Y) * FTarget->Width + X] = Color;
 }
 
 // Nearest-neighbour scaling: the bar's pictures are stretched from one
@@ -131,7 +151,7 @@ void THeadlessPlatform::DrawBitmap(const TBitmap& Bitmap, const TRect& Dest, con
     const int SY = int((long long)(Y - Dest.Top) * Bitmap.Height() / Dest.Height());
     for (int X = V.Left; X < V.Right; ++X) {
       const int SX = int((long long)(X - Dest.Left) * Bitmap.Width() / Dest.Width());
-      FFrame.Pixels[std::size_t(Y) * FFrame.Width + X] = Bitmap.Pixel(SX, SY);
+      FTarget->Pixels[std::size_t(Y) * FTarget->Width + X] = Bitmap.Pixel(SX, SY);
     }
   }
 }
@@ -143,7 +163,7 @@ void THeadlessPlatform::DrawText(const TFont& Font, const std::string& Text, int
     for (int X = V.Left; X < V.Right; ++X) {
       const unsigned A = Mask.Coverage[std::size_t(Y - Y0) * Mask.Width + (X - X0)];
       if (!A) continue;
-      TColor& P = FFrame.Pixels[std::size_t(Y) * FFrame.Width + X];
+      TColor& P = FTarget->Pixels[std::size_t(Y) * FTarget->Width + X];
       auto Mix = [A](unsigned Under, unsigned Over) { return (Over * A + Under * (255 - A) + 127) / 255; };
       P = Rgb(Mix(RedOf(P), RedOf(Font.Color)), Mix(GreenOf(P), GreenOf(Font.Color)),
               Mix(BlueOf(P), BlueOf(Font.Color)));
@@ -160,7 +180,7 @@ void THeadlessPlatform::DrawVideo(IVideoSource& Source, const TRect& Dest, const
     const std::uint8_t* Row = Pixels + std::size_t((long long)(Y - Dest.Top) * H / Dest.Height()) * Stride;
     for (int X = V.Left; X < V.Right; ++X) {
       const std::uint8_t* Px = Row + 4 * std::size_t((long long)(X - Dest.Left) * W / Dest.Width());
-      FFrame.Pixels[std::size_t(Y) * FFrame.Width + X] = Rgb(Px[2], Px[1], Px[0]);
+      FTarget->Pixels[std::size_t(Y) * FTarget->Width + X] = Rgb(Px[2], Px[1], Px[0]);
     }
   }
 }

@@ -54,10 +54,17 @@ class THeadlessPlatform : public IPlatform, private ICanvas {
 
   // Called when WaitEvent finds nothing queued and its deadline not reached:
   // it may queue input or move the clock. Without it, or when it returns
-  // false, WaitEvent reports a Close, so an event loop in a test always ends.
+  // false, WaitEvent reports a Close (of the box window while one is up), so
+  // an event loop in a test always ends.
   std::function<bool(std::int64_t DeadlineMs)> OnIdle;
 
   std::vector<TMessageRecord> Messages;
+  // False: the framework shows its own box in the box window, whose input
+  // the test queues with Box set (from OnIdle) and whose frame it reads.
+  bool AnswerBoxes = true;
+  bool BoxWindowShown() const { return FBoxShown; }
+  const TWindowParams& BoxParams() const { return FBoxParams; }
+  const TFrame& BoxFrame() const { return FBoxFrame; }
   bool WindowCreated() const { return FWindowCreated; }
   bool WindowShown() const { return FWindowShown; }
   const TWindowParams& WindowParams() const { return FParams; }
@@ -82,7 +89,11 @@ class THeadlessPlatform : public IPlatform, private ICanvas {
   void Wake() override;
   ICanvas& BeginFrame() override;
   void EndFrame() override { ++FFramesPresented; }
-  void ShowMessageBox(TMessageKind Kind, const std::string& Title, const std::string& Text) override;
+  bool AnswerMessageBox(TMessageKind Kind, const std::string& Title, const std::string& Text) override;
+  void CreateBoxWindow(const TWindowParams& Params) override;
+  void DestroyBoxWindow() override { FBoxShown = false; }
+  ICanvas& BeginBoxFrame() override;
+  void EndBoxFrame() override {}
 
  private:
   // ICanvas
@@ -103,6 +114,11 @@ class THeadlessPlatform : public IPlatform, private ICanvas {
   TWindowParams FParams;
   TFrame FFrame;
   int FFramesPresented = 0;
+  bool FBoxShown = false;
+  TWindowParams FBoxParams;
+  TFrame FBoxFrame;
+  // The frame the canvas draws on: the window's or the box's.
+  TFrame* FTarget = &FFrame;
 };
 
 }  // namespace ui

@@ -30,6 +30,7 @@
 #include "ui/Utf8.h"
 #include "ui/sdl/SdlCanvas.h"
 #include "ui/sdl/SdlX11Hints.h"
+#include "ui/sdl/X11Errors.h"
 
 namespace ui {
 
@@ -86,6 +87,26 @@ TInputEvent& Add(TSdlTranslation& Out, TInputKind Kind) {
   TInputEvent& Event = Out.Events[Out.Count++];
   Event.Kind = Kind;
   return Event;
+}
+
+// The window an event belongs to; 0 for none.
+Uint32 WindowIdOf(const SDL_Event& E) {
+  switch (E.type) {
+    case SDL_WINDOWEVENT:
+      return E.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      return E.key.windowID;
+    case SDL_TEXTINPUT:
+      return E.text.windowID;
+    case SDL_MOUSEMOTION:
+      return E.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      return E.button.windowID;
+    default:
+      return 0;
+  }
 }
 
 }  // namespace
@@ -205,6 +226,7 @@ class TSdlPlatform::TImpl {
     // priority: SDL_VIDEODRIVER still chooses.
     const bool Wayland = SDL_getenv("WAYLAND_DISPLAY") || SDL_getenv("WAYLAND_SOCKET") || SDL_getenv("XDG_RUNTIME_DIR");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, Wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
+    WatchX11Errors();
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
       throw std::runtime_error(std::string("Cannot open a display (") + SDL_GetError() + ")");
     FInput.WakeType = SDL_RegisterEvents(1);
@@ -214,9 +236,16 @@ class TSdlPlatform::TImpl {
     }
   }
 
+  // The end: from here no window-system error may change the status the
+  // program has earned, and no wake goes to a window that is going.
   ~TImpl() {
+    FTearingDown = true;
+    SetX11TearingDown(true);
+    ReleaseBoxWindow();
     ReleaseWindow();
-    SDL_Quit();
+    // SDL would destroy the gone window again and wait for its unmapping
+    // for ever; the connection ends with the process instead.
+    if (!FWindowGone) SDL_Quit();
   }
 
   IClock& Clock() { return FClock; }
@@ -236,6 +265,8 @@ class TSdlPlatform::TImpl {
 
   void CreateWindow(const TWindowParams& Params) {
     ReleaseWindow();
+    FTearingDown = false;
+    SetX11TearingDown(false);
     Uint32 Flags = SDL_WINDOW_HIDDEN;
     if (Params.Borderless)
       Flags |= SDL_WINDOW_BORDERLESS;
@@ -266,6 +297,7 @@ class TSdlPlatform::TImpl {
     }
     SDL_SetRenderDrawBlendMode(FRenderer.get(), SDL_BLENDMODE_NONE);
     FCanvas.Attach(FRenderer.get());
+    SetX11MainWindow(FWindow.get());
   }
 
   void ShowWindow() {
@@ -283,24 +315,82 @@ class TSdlPlatform::TImpl {
   }
 
   // Teardown order: the canvas's textures, then the renderer, then the window.
+  // The main window goes only at the program's end: the teardown starts here.
   void ReleaseWindow() {
+    if (FWindow) {
+      FTearingDown = true;
+      SetX11TearingDown(true);
+    }
     FCanvas.Attach(nullptr);
     FRenderer.reset();
+    // SDL hides a window before destroying it and waits for the window
+    // system to confirm, which for a window destroyed from outside never
+    // comes: such a window is left to the end of the process.
+    if (FWindow && X11WindowGone(FWindow.get())) {
+      FWindowGone = true;
+      (void)FWindow.release();
+    }
     FWindow.reset();
   }
+
+  void CreateBoxWindow(const TWindowParams& Params) {
+    ReleaseBoxWindow();
+    const int W = std::max(1, Params.Bounds.Width()), H = std::max(1, Params.Bounds.Height());
+    // Centred on the primary screen, wherever that lies.
+    SDL_Rect Screen{0, 0, W, H};
+    SDL_GetDisplayBounds(0, &Screen);
+    const int X = Screen.x + (Screen.w - W) / 2, Y = Screen.y + (Screen.h - H) / 2;
+    Uint32 Flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP;
+    if (Params.Borderless) Flags |= SDL_WINDOW_BORDERLESS;
+    FBoxWindow.reset(SDL_CreateWindow(Params.Title.c_str(), X, Y, W, H, Flags));
+    if (!FBoxWindow) throw std::runtime_error(std::string("Cannot create the box: ") + SDL_GetError());
+    // Owned by the main window: a window manager keeps it above it.
+    if (FWindow) SDL_SetWindowModalFor(FBoxWindow.get(), FWindow.get());
+    FBoxRenderer.reset(SDL_CreateRenderer(FBoxWindow.get(), -1, 0));
+    if (!FBoxRenderer) {
+      const std::string Why = SDL_GetError();
+      FBoxWindow.reset();
+      throw std::runtime_error("Cannot create the box's renderer: " + Why);
+    }
+    SDL_SetRenderDrawBlendMode(FBoxRenderer.get(), SDL_BLENDMODE_NONE);
+    FBoxCanvas.Attach(FBoxRenderer.get());
+    FBoxId = SDL_GetWindowID(FBoxWindow.get());
+    SDL_ShowWindow(FBoxWindow.get());
+    SDL_RaiseWindow(FBoxWindow.get());
+    // A window manager may place it elsewhere; ask again where it differs.
+    int AtX = 0, AtY = 0;
+    SDL_GetWindowPosition(FBoxWindow.get(), &AtX, &AtY);
+    if (AtX != X || AtY != Y) SDL_SetWindowPosition(FBoxWindow.get(), X, Y);
+    // The keyboard, also where no window manager gives it.
+    SDL_SetWindowInputFocus(FBoxWindow.get());
+  }
+
+  void ReleaseBoxWindow() {
+    const bool HadBox = FBoxWindow != nullptr;
+    FBoxCanvas.Attach(nullptr);
+    FBoxRenderer.reset();
+    FBoxWindow.reset();
+    FBoxId = 0;
+    // The keyboard back to the main window, which without a window manager
+    // would otherwise get no key after the box.
+    if (HadBox && FWindow && !FTearingDown && (SDL_GetWindowFlags(FWindow.get()) & SDL_WINDOW_SHOWN))
+      SDL_SetWindowInputFocus(FWindow.get());
+  }
+
+  TSdlCanvas& BoxCanvas() { return FBoxCanvas; }
 
   void SetWindowTitle(const std::string& Title) {
     if (FWindow) SDL_SetWindowTitle(FWindow.get(), Title.c_str());
   }
 
   bool WaitEvent(std::int64_t DeadlineMs, TInputEvent& Out) {
-    if (TakePending(Out)) return true;
+    if (TakePending(Out) || TakeWindowLost(Out)) return true;
     for (;;) {
       int Timeout = -1;
       if (DeadlineMs >= 0) Timeout = int(std::clamp<std::int64_t>(DeadlineMs - FClock.NowMs(), 0, INT_MAX));
       SDL_Event E;
       const int Got = Timeout == 0 ? SDL_PollEvent(&E) : SDL_WaitEventTimeout(&E, Timeout);
-      if (Got && Take(E, Out)) return true;
+      if ((Got && Take(E, Out)) || TakeWindowLost(Out)) return true;
       // SDL's timer and the clock round differently: go on until the clock
       // itself says the deadline has come. An interrupted wait without a
       // deadline simply waits again.
@@ -309,7 +399,7 @@ class TSdlPlatform::TImpl {
   }
 
   bool PollEvent(TInputEvent& Out) {
-    if (TakePending(Out)) return true;
+    if (TakePending(Out) || TakeWindowLost(Out)) return true;
     SDL_Event E;
     while (SDL_PollEvent(&E))
       if (Take(E, Out)) return true;
@@ -317,37 +407,12 @@ class TSdlPlatform::TImpl {
   }
 
   void Wake() {
-    if (FWakePending.exchange(true)) return;
+    if (FTearingDown || FWakePending.exchange(true)) return;
     SDL_Event E;
     SDL_zero(E);
     E.type = FInput.WakeType;
     // A full queue drops the event; let the next wake try again.
     if (SDL_PushEvent(&E) != 1) FWakePending.store(false);
-  }
-
-  void ShowMessageBox(TMessageKind Kind, const std::string& Title, const std::string& Text) {
-    SDL_MessageBoxButtonData Button{};
-    Button.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    Button.buttonid = 0;
-    Button.text = "OK";
-    SDL_MessageBoxData Data{};
-    Data.flags = Kind == TMessageKind::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-    Data.window = nullptr;
-    // SDL's boxes take UTF-8 and silently drop what is not, so that a file
-    // name in another encoding would lose letters: such bytes show as U+FFFD.
-    const std::string ShownTitle = ValidUtf8(Title);
-    const std::string ShownText = ValidUtf8(Text);
-    Data.title = ShownTitle.c_str();
-    Data.message = ShownText.c_str();
-    Data.numbuttons = 1;
-    Data.buttons = &Button;
-    // A box without a parent is a normal window; under a window manager our
-    // always-on-top window would cover it, so it steps down while the box is up.
-    const bool OnTop = FWindow && (SDL_GetWindowFlags(FWindow.get()) & SDL_WINDOW_ALWAYS_ON_TOP);
-    if (OnTop) SDL_SetWindowAlwaysOnTop(FWindow.get(), SDL_FALSE);
-    int Pressed = -1;
-    SDL_ShowMessageBox(&Data, &Pressed);
-    if (OnTop) SDL_SetWindowAlwaysOnTop(FWindow.get(), SDL_TRUE);
   }
 
  private:
@@ -360,8 +425,21 @@ class TSdlPlatform::TImpl {
     // Cleared before the Wake is handed out: a wake from here on queues
     // another event.
     if (Got.Events[0].Kind == TInputKind::Wake) FWakePending.store(false);
+    const bool Box = FBoxId != 0 && WindowIdOf(E) == FBoxId;
     Out = Got.Events[0];
-    FPending.insert(FPending.end(), Got.Events.begin() + 1, Got.Events.begin() + Got.Count);
+    Out.Box = Box;
+    for (std::size_t I = 1; I < Got.Count; ++I) {
+      FPending.push_back(Got.Events[I]);
+      FPending.back().Box = Box;
+    }
+    return true;
+  }
+
+  // A main window destroyed from outside is the window closed: one Close.
+  bool TakeWindowLost(TInputEvent& Out) {
+    if (!FWindow || !TakeX11MainWindowLost()) return false;
+    Out = TInputEvent{};
+    Out.Kind = TInputKind::Close;
     return true;
   }
 
@@ -384,6 +462,13 @@ class TSdlPlatform::TImpl {
   TWindowPtr FWindow;
   TRendererPtr FRenderer;
   TSdlCanvas FCanvas;
+  // The box window, alike; FBoxId is SDL's id of it while it exists.
+  TWindowPtr FBoxWindow;
+  TRendererPtr FBoxRenderer;
+  TSdlCanvas FBoxCanvas;
+  Uint32 FBoxId = 0;
+  std::atomic<bool> FTearingDown{false};
+  bool FWindowGone = false;
 };
 
 TSdlPlatform::TSdlPlatform() : FImpl(std::make_unique<TImpl>()) {}
@@ -432,8 +517,21 @@ void TSdlPlatform::EndFrame() {
   FImpl->Canvas().EndFrame();
 }
 
-void TSdlPlatform::ShowMessageBox(TMessageKind Kind, const std::string& Title, const std::string& Text) {
-  FImpl->ShowMessageBox(Kind, Title, Text);
+void TSdlPlatform::CreateBoxWindow(const TWindowParams& Params) {
+  FImpl->CreateBoxWindow(Params);
+}
+
+void TSdlPlatform::DestroyBoxWindow() {
+  FImpl->ReleaseBoxWindow();
+}
+
+ICanvas& TSdlPlatform::BeginBoxFrame() {
+  FImpl->BoxCanvas().BeginFrame();
+  return FImpl->BoxCanvas();
+}
+
+void TSdlPlatform::EndBoxFrame() {
+  FImpl->BoxCanvas().EndFrame();
 }
 
 }  // namespace ui

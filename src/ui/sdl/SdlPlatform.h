@@ -1,5 +1,5 @@
-// The window system the program runs on: SDL2's video, one window, its
-// events and the system's message boxes. The drawing is the canvas's
+// The window system the program runs on: SDL2's video, the main window and
+// the box window, and their events. The drawing is the canvas's
 // (ui/sdl/SdlCanvas.h). Includes nothing of SDL, so that the program's entry
 // can make the platform without SDL's headers.
 #pragma once
@@ -90,9 +90,13 @@ class TSdlPlatform : public IPlatform {
   ICanvas& BeginFrame() override;
   void EndFrame() override;
 
-  // Returns at once, drawing nothing, when the system has no way to show a
-  // box; the framework has written the message to standard error already.
-  void ShowMessageBox(TMessageKind Kind, const std::string& Title, const std::string& Text) override;
+  // The box window is a second SDL window with a renderer and canvas of its
+  // own, modal for the main window where there is one. Its events are told
+  // apart by SDL's window id.
+  void CreateBoxWindow(const TWindowParams& Params) override;
+  void DestroyBoxWindow() override;
+  ICanvas& BeginBoxFrame() override;
+  void EndBoxFrame() override;
 
  private:
   class TImpl;
