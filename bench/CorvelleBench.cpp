@@ -79,6 +79,11 @@ class TBenchDevice : public media::IMediaDevice {
     ++FSeeks;
     FSeekSerial = FInner->FrameSerial();
   }
+  void SeekFast(std::int32_t PositionMs) override {
+    FInner->SeekFast(PositionMs);
+    ++FSeeks;
+    FSeekSerial = FInner->FrameSerial();
+  }
   std::int32_t Position() override { return FInner->Position(); }
   std::int32_t Length() override { return FInner->Length(); }
   int Mode() override { return FInner->Mode(); }

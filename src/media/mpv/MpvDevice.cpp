@@ -355,6 +355,9 @@ void TMpvDevice::Close() {
   FEndReason = 0;
   FEndError = 0;
   FRestarts = 0;
+  FSeeks = 0;
+  FSeekSettled = true;
+  FExactPending.reset();
   FLastError.clear();
   FHasVideo = false;
   FStopped = false;
@@ -375,6 +378,13 @@ void TMpvDevice::SetPause(bool Paused) {
 
 void TMpvDevice::Play() {
   if (!FOpen) return;
+  // Playback goes on from exactly where a SeekFast went: its exact picture
+  // first.
+  if (FExactPending) {
+    const bool Done = WaitForSeek(*FExactPending);
+    FExactPending.reset();
+    if (!Done) throw EMediaError("The seek did not finish in time");
+  }
   FStopped = false;
   FPositionOverride.reset();
   // At the end mpv stays at the end (keep-open): Play there changes nothing,
@@ -404,38 +414,79 @@ void TMpvDevice::Pause() {
   SetPause(true);
 }
 
-void TMpvDevice::Seek(std::int32_t PositionMs) {
-  if (!FOpen) return;
-  const std::int32_t Target = std::clamp(PositionMs, std::int32_t{0}, Length());
-
-  // An exact seek from a paused player: it ends with the picture at or after
-  // the target on screen, reported by PLAYBACK_RESTART, and playback does
-  // not run on meanwhile. Events already queued are handled first, so that
-  // an earlier restart cannot pass for this one.
+std::uint64_t TMpvDevice::StartSeek(std::int32_t Target, const char* Flags) {
+  // Seeks run from a paused player, so that playback does not run on while
+  // mpv seeks, and each ends with the picture on screen, reported by
+  // PLAYBACK_RESTART. An earlier seek may still be running and end with a
+  // restart of its own: only a restart after a seek that began (SEEK) after
+  // the count taken here is this one's. Every earlier seek has begun by now
+  // (SeekFast waits for that), so no SEEK of theirs is still to come.
   SetPause(true);
   DrainEvents();
-  const std::uint64_t RestartsBefore = FRestarts;
-
+  const std::uint64_t SeeksBefore = FSeeks;
   mpv_node Args[3];
   Args[0].format = MPV_FORMAT_STRING;
   Args[0].u.string = const_cast<char*>("seek");
   Args[1].format = MPV_FORMAT_DOUBLE;
   Args[1].u.double_ = Target / 1000.0;
   Args[2].format = MPV_FORMAT_STRING;
-  Args[2].u.string = const_cast<char*>("absolute+exact");
+  Args[2].u.string = const_cast<char*>(Flags);
   mpv_node_list List{3, Args, nullptr};
   mpv_node Command;
   Command.format = MPV_FORMAT_NODE_ARRAY;
   Command.u.list = &List;
   const int R = mpv_command_node(FHandle, &Command, nullptr);
   if (R < 0) throw EMediaError(mpv_error_string(R));
+  return SeeksBefore;
+}
 
+bool TMpvDevice::SeekDone(std::uint64_t SeeksBefore) const {
+  return FEnded || (FSeeks > SeeksBefore && FSeekSettled);
+}
+
+bool TMpvDevice::WaitForSeek(std::uint64_t SeeksBefore) {
+  return WaitUntil(NowMs() + KSeekTimeoutMs, [&] { return SeekDone(SeeksBefore); });
+}
+
+std::int32_t TMpvDevice::SeekAndWait(std::int32_t PositionMs, const char* Flags) {
+  const std::int32_t Target = std::clamp(PositionMs, std::int32_t{0}, Length());
+  // Replaces the exact part of a SeekFast still running, in mpv's queue too.
+  FExactPending.reset();
+  const std::uint64_t SeeksBefore = StartSeek(Target, Flags);
   // The device reads as sought even when the wait below gives up: the target
   // is where the user asked to be.
   FStopped = true;
   FPositionOverride = Target;
-  const bool Done = WaitUntil(NowMs() + KSeekTimeoutMs, [&] { return FEnded || FRestarts > RestartsBefore; });
-  if (!Done) throw EMediaError("The seek did not finish in time");
+  if (!WaitForSeek(SeeksBefore)) throw EMediaError("The seek did not finish in time");
+  return Target;
+}
+
+void TMpvDevice::Seek(std::int32_t PositionMs) {
+  if (FOpen) SeekAndWait(PositionMs, "absolute+exact");
+}
+
+void TMpvDevice::SeekFast(std::int32_t PositionMs) {
+  if (!FOpen) return;
+  // The key frame at or before the target: one picture to decode, where the
+  // exact seek decodes every picture from that key frame on (up to 250 in an
+  // encoder's default group of pictures).
+  const std::int32_t Target = SeekAndWait(PositionMs, "absolute+keyframes");
+  if (FEnded) return;
+  // A key frame at or after the target is the picture the exact seek would
+  // show too (the target lies before the first picture, or on a key frame).
+  const std::optional<double> KeyFrame = GetDouble("time-pos");
+  if (KeyFrame && *KeyFrame * 1000.0 + 1e-3 >= Target) return;
+  const std::uint64_t ExactBefore = StartSeek(Target, "absolute+exact");
+  FExactPending = ExactBefore;
+  // Only its beginning is waited for (mpv takes it up at once), so that the
+  // next seek can tell this one's restart from its own.
+  if (!WaitUntil(NowMs() + KSeekTimeoutMs, [&] { return FEnded || FSeeks > ExactBefore; }))
+    throw EMediaError("The seek did not finish in time");
+}
+
+bool TMpvDevice::SeekPending() {
+  if (FExactPending && SeekDone(*FExactPending)) FExactPending.reset();
+  return FExactPending.has_value();
 }
 
 std::int32_t TMpvDevice::Length() {
@@ -499,8 +550,13 @@ void TMpvDevice::HandleEvent(const mpv_event& Event) {
     case MPV_EVENT_FILE_LOADED:
       FLoaded = true;
       break;
+    case MPV_EVENT_SEEK:
+      ++FSeeks;
+      FSeekSettled = false;
+      break;
     case MPV_EVENT_PLAYBACK_RESTART:
       ++FRestarts;
+      FSeekSettled = true;
       break;
     case MPV_EVENT_END_FILE: {
       // With keep-open the end of the media does not unload the file: this
