@@ -118,6 +118,7 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
 
   void CreateEngine();
   void DestroyEngine();
+  void ConfigureRenderer();
   [[noreturn]] void FailOpen(const std::string& Message);
 
   // Handles every queued mpv event; the queue is empty afterwards.
