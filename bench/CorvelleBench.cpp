@@ -12,7 +12,9 @@
 //   first_frame_ms   from the start of main to the first presented picture
 //   seek_steps       drag scenario: each step, from the pointer movement being
 //                    handed to the framework to the presentation of the
-//                    picture at its target, in ms
+//                    picture the seek left (the key frame near the target), in ms
+//   rest_ms          drag scenario: from the last movement to the presentation
+//                    of the exact picture of its target
 // --pause-after MS  presses the pause button MS after the first picture and
 //                   stays paused (until --quit-after, or a signal).
 // --drag STEPS      1 s after the first picture presses the seek track near
@@ -79,6 +81,11 @@ class TBenchDevice : public media::IMediaDevice {
     ++FSeeks;
     FSeekSerial = FInner->FrameSerial();
   }
+  void SeekFast(std::int32_t PositionMs) override {
+    FInner->SeekFast(PositionMs);
+    ++FSeeks;
+    FSeekSerial = FInner->FrameSerial();
+  }
   std::int32_t Position() override { return FInner->Position(); }
   std::int32_t Length() override { return FInner->Length(); }
   int Mode() override { return FInner->Mode(); }
@@ -88,6 +95,8 @@ class TBenchDevice : public media::IMediaDevice {
   std::uint64_t Seeks() const { return FSeeks; }
   std::uint64_t SeekSerial() const { return FSeekSerial; }
   std::int64_t DroppedFrames() { return FInner->DroppedFrames(); }
+  bool SeekPending() { return FInner->SeekPending(); }
+  std::uint64_t FrameSerial() const { return FInner->FrameSerial(); }
 
  private:
   std::unique_ptr<media::TMpvDevice> FInner;
@@ -129,6 +138,7 @@ class TBenchPlatform : public IPlatform {
   std::uint64_t FramesShown = 0;
   std::int64_t FramesDropped = -1;
   std::vector<std::int64_t> SeekSteps;
+  std::int64_t RestMs = -1;
 
   IClock& Clock() override { return FInner.Clock(); }
   TSize ScreenSize() override { return FInner.ScreenSize(); }
@@ -180,6 +190,7 @@ class TBenchPlatform : public IPlatform {
       SeekSteps.push_back(Now - FStepStartedAt);
       ScheduleNextStep(Now + DragStepGapMs);
     }
+    CheckRest();
   }
 
  private:
@@ -228,11 +239,21 @@ class TBenchPlatform : public IPlatform {
     if (FOptions.QuitAfterMs >= 0) FQuitAt = FFirstFrameAt + FOptions.QuitAfterMs;
   }
 
+  // After the last step: once the exact picture of its target is on the
+  // screen, the rest time is taken and the run ends.
+  void CheckRest() {
+    if (!FRestPending || !Device || Device->SeekPending() || FShownSerial < Device->FrameSerial()) return;
+    FRestPending = false;
+    RestMs = Clock().NowMs() - FStepStartedAt;
+    FQuitAt = Clock().NowMs() + 300;
+  }
+
   void ScheduleNextStep(std::int64_t AtMs) {
     if (!frmMain) return;
     if (FStepsIssued == FOptions.DragSteps) {
       Push(AtMs, Pointer(TInputKind::MouseUp, PointIn(*frmMain->imgSliderBackground, FDragX)));
-      FQuitAt = AtMs + 500;
+      FRestPending = true;
+      FQuitAt = AtMs + DragStepTimeoutMs;
       return;
     }
     ++FStepsIssued;
@@ -243,6 +264,10 @@ class TBenchPlatform : public IPlatform {
   std::int64_t NextScriptedMs() {
     std::int64_t Next = FQuitAt >= 0 ? FQuitAt : -1;
     if (!FScript.empty() && (Next < 0 || FScript.front().AtMs < Next)) Next = FScript.front().AtMs;
+    if (FRestPending) {
+      const std::int64_t Check = Clock().NowMs() + EndCheckIntervalMs / 5;
+      if (Next < 0 || Check < Next) Next = Check;
+    }
     if (FirstFrameMs >= 0 && FQuitAt < 0 && FOptions.PauseAfterMs < 0 && FOptions.DragSteps == 0) {
       const std::int64_t Check = FLastEndCheck + EndCheckIntervalMs;
       if (Next < 0 || Check < Next) Next = Check;
@@ -251,6 +276,7 @@ class TBenchPlatform : public IPlatform {
   }
 
   bool TakeScripted(TInputEvent& Event) {
+    CheckRest();
     const std::int64_t Now = Clock().NowMs();
     if (FStepPending && Now - FStepStartedAt > DragStepTimeoutMs) {
       FStepPending = false;
@@ -294,6 +320,7 @@ class TBenchPlatform : public IPlatform {
   int FDragX = 0;
   int FStepsIssued = 0;
   bool FStepPending = false;
+  bool FRestPending = false;
   std::int64_t FStepStartedAt = 0;
   std::uint64_t FSeeksAtStep = 0;
 };
@@ -336,6 +363,7 @@ void WriteStats(const TOptions& Options, const TBenchPlatform& Bench) {
   std::fprintf(Out, "seek_steps");
   for (const std::int64_t Ms : Bench.SeekSteps) std::fprintf(Out, " %lld", static_cast<long long>(Ms));
   std::fprintf(Out, "\n");
+  std::fprintf(Out, "rest_ms %lld\n", static_cast<long long>(Bench.RestMs));
   std::fclose(Out);
 }
 

@@ -14,6 +14,14 @@
 // - Seek always runs, also to the current position; it waits until the
 //   seek is done and leaves the device stopped with Position() exactly the
 //   target until something moves it.
+// - SeekFast is the seek for a drag in progress, where a seek follows every
+//   movement of the pointer. It leaves the device as Seek does (stopped,
+//   Position() exactly the target), but returns as soon as a picture near the
+//   target is shown: the key frame at or before it, where decoding up to the
+//   exact picture would take long. The device then goes on to the exact
+//   picture of the target by itself and shows it through Pump(). Play
+//   continues from exactly the target, waiting for that picture if it is not
+//   there yet; a later seek of either kind supersedes the unfinished part.
 // - At the end of the media Position() equals Length() exactly and Mode()
 //   reads stopped.
 // - Play, Pause, Seek, Position and Length need an open device (the caller
@@ -50,6 +58,9 @@ class IMediaDevice {
   virtual void Play() = 0;
   virtual void Pause() = 0;
   virtual void Seek(std::int32_t PositionMs) = 0;
+  // An exact seek meets this contract too: devices whose seeks are always
+  // quick need nothing else.
+  virtual void SeekFast(std::int32_t PositionMs) { Seek(PositionMs); }
   virtual std::int32_t Position() = 0;
   virtual std::int32_t Length() = 0;
   virtual int Mode() = 0;

@@ -82,6 +82,10 @@ void TMediaPlayer::SetPosition(std::int32_t Ms) {
   Device().Seek(Ms);
 }
 
+void TMediaPlayer::SetPositionFast(std::int32_t Ms) {
+  Device().SeekFast(Ms);
+}
+
 std::int32_t TMediaPlayer::TrackLength(int) {
   return Device().Length();
 }

@@ -52,6 +52,10 @@ class TMediaPlayer : public ui::TComponent {
   void Play();
   void Pause();
   void SetPosition(std::int32_t Ms);
+  // SetPosition for a drag in progress: returns once a picture near Ms is
+  // shown, and the exact picture follows by itself (IMediaDevice::SeekFast).
+  // The position reads Ms at once, as after SetPosition.
+  void SetPositionFast(std::int32_t Ms);
   std::int32_t TrackLength(int Track);
 
   // 0 when nothing is open.

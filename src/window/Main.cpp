@@ -372,7 +372,10 @@ void TfrmMain::imgSliderMouseMove(TObject* Sender, TShiftState Shift, int X, int
   // A newer movement ran to completion while events were processed: its seek
   // and readout are the current ones; this one's are stale.
   if (ThisMove != FSeekMoves) return;
-  wmvPlayer->SetPosition(Target);
+  // The quick seek keeps the picture up with the pointer on media with far
+  // apart key frames; the exact picture follows by itself once the pointer
+  // rests, and playback resumes from exactly the target.
+  wmvPlayer->SetPositionFast(Target);
   FPosSeconds = (wmvPlayer->Position() / 1000) % 60;
   FPosMinutes = wmvPlayer->Position() / 1000 / 60;
   ShowTimeText();

@@ -416,6 +416,85 @@ TEST_F(MpvDeviceTest, SeekToTheCurrentPositionStillStops) {
 }
 
 // ---------------------------------------------------------------------------
+// Seeking while dragging, on a clip whose key frames lie 10 s apart
+
+// The grey level in the middle of the device's picture.
+double Level(TMpvDevice& Device) {
+  const std::uint8_t* P = Device.FramePixels();
+  if (P == nullptr) return -1;
+  return P[(Device.FrameHeight() / 2) * Device.FrameStride() + (Device.FrameWidth() / 2) * 4];
+}
+
+// The level of the picture at or after Ms: a frame lasts 40 ms, 0.46 levels.
+constexpr double LevelTolerance = 1.5;
+
+// SeekFast ends on the exact picture of its target, shown through Pump,
+// while the device reads stopped on the target throughout; nothing moves
+// afterwards.
+TEST_F(MpvDeviceTest, SeekFastSettlesOnTheExactPictureOfTheTarget) {
+  OpenClip(TClip::LongGop);
+  const std::int32_t Length = Device.Length();
+  for (std::int32_t Target : {7300, 10000, 2020, 16780, 0, Length}) {
+    SCOPED_TRACE(Target);
+    Device.SeekFast(Target);
+    EXPECT_EQ(Device.Position(), Target);
+    EXPECT_EQ(Device.Mode(), media::dmStopped);
+    ASSERT_TRUE(PumpUntil([&] { return !Device.SeekPending(); }, 10000));
+    Device.Pump();
+    EXPECT_EQ(Device.Position(), Target);
+    EXPECT_EQ(Device.Mode(), media::dmStopped);
+    const double Expected = test::RampLevel(std::min(Target, Length - 40) / 1000.0);
+    EXPECT_NEAR(Level(Device), Expected, LevelTolerance);
+    const std::uint64_t Serial = Device.FrameSerial();
+    PumpFor(200);
+    EXPECT_EQ(Device.FrameSerial(), Serial);
+    EXPECT_EQ(Device.Position(), Target);
+  }
+}
+
+// Play at once after SeekFast goes on from exactly the target, not from the
+// key frame the seek showed first.
+TEST_F(MpvDeviceTest, PlayRightAfterSeekFastGoesOnFromTheTarget) {
+  OpenClip(TClip::LongGop);
+  Device.SeekFast(7300);
+  Device.Play();
+  Device.Pump();
+  EXPECT_NEAR(Level(Device), test::RampLevel(7.3), LevelTolerance);
+  std::int32_t Lowest = Device.Position();
+  double LowestLevel = Level(Device);
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        Lowest = std::min(Lowest, Device.Position());
+        LowestLevel = std::min(LowestLevel, Level(Device));
+        return Device.Position() >= 7800;
+      },
+      5000));
+  EXPECT_GE(Lowest, 7300);
+  EXPECT_GE(LowestLevel, test::RampLevel(7.3) - LevelTolerance);
+  EXPECT_GT(Level(Device), test::RampLevel(7.6));
+}
+
+// A seek of either kind replaces the unfinished part of a SeekFast: the
+// earlier target's picture never comes back.
+TEST_F(MpvDeviceTest, ALaterSeekReplacesAnUnfinishedSeekFast) {
+  OpenClip(TClip::LongGop);
+  Device.SeekFast(9300);
+  Device.Seek(3000);
+  EXPECT_FALSE(Device.SeekPending());
+  EXPECT_EQ(Device.Position(), 3000);
+  EXPECT_NEAR(Level(Device), test::RampLevel(3.0), LevelTolerance);
+  PumpFor(300);
+  EXPECT_NEAR(Level(Device), test::RampLevel(3.0), LevelTolerance);
+
+  Device.SeekFast(8300);
+  Device.SeekFast(15300);
+  ASSERT_TRUE(PumpUntil([&] { return !Device.SeekPending(); }, 10000));
+  PumpFor(300);
+  EXPECT_EQ(Device.Position(), 15300);
+  EXPECT_NEAR(Level(Device), test::RampLevel(15.3), LevelTolerance);
+}
+
+// ---------------------------------------------------------------------------
 // Pictures
 
 // Playing brings new pictures through Pump; a paused device brings none and

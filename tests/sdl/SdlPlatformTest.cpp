@@ -190,6 +190,12 @@ TEST(SdlPlatformTest, FrameCoversTheScreenWithWhatWasDrawn) {
   const std::string Readout = "00:00 / 00:00";
   const TRect VideoRect = TRect::FromBounds(100, 200, 320, 240);
   const TPoint TextAt{600, 300};
+  // A picture of exactly its place's size goes straight into the window's
+  // image: it keeps to its clip and to the order of drawing around it.
+  TFakeVideo Exact;
+  Exact.Paint(120, 60, clGreen, clMagenta);
+  const TRect ExactRect = TRect::FromBounds(700, 400, 120, 60);
+  const TRect Over = TRect::FromBounds(760, 420, 20, 20);
 
   const auto Draw = [&](ICanvas& C) {
     C.FillRect(All, clBlack, All);
@@ -202,6 +208,9 @@ TEST(SdlPlatformTest, FrameCoversTheScreenWithWhatWasDrawn) {
     C.DrawBitmap(*Checker, TRect::FromBounds(500, 10, 40, 40), TRect::FromBounds(500, 10, 20, 40));
     C.DrawVideo(Video, VideoRect, All);
     C.DrawText(Font, Readout, TextAt.X, TextAt.Y, All);
+    C.FillRect(ExactRect, clRed, All);
+    C.DrawVideo(Exact, ExactRect, TRect::FromBounds(730, 0, 400, 1000));
+    C.FillRect(Over, clWhite, All);
   };
   const test::TScreenImage Shot = S.DrawUntilShown(Draw, [&](const test::TScreenImage& I) {
     return I.Width == W && I.Height == H && I.Pixel(0, 0) == clMagenta && I.Pixel(W - 1, H - 1) == clCyan;
@@ -229,6 +238,10 @@ TEST(SdlPlatformTest, FrameCoversTheScreenWithWhatWasDrawn) {
   Fill(TRect::FromBounds(VideoRect.Left + VideoRect.Width() / 2, VideoRect.Top, VideoRect.Width() / 2,
                          VideoRect.Height()),
        clYellow);
+  Fill(TRect::FromBounds(700, 400, 30, 60), clRed);
+  Fill(TRect::FromBounds(730, 400, 30, 60), clGreen);
+  Fill(TRect::FromBounds(760, 400, 60, 60), clMagenta);
+  Fill(Over, clWhite);
   const TTextMask& Mask = RasterizeText(Font, Readout);
   ASSERT_EQ(Mask.Width, 71);
 

@@ -167,6 +167,14 @@ std::string Make(TClip Clip, const std::string& Dir) {
           Out);
       return Out;
     }
+    case TClip::LongGop: {
+      const std::string Out = Base + ".mp4";
+      RunFfmpeg(
+          "-f lavfi -i color=c=black:size=64x48:rate=25:duration=20,geq=lum='16+10*T':cb=128:cr=128 "
+          "-c:v libx264 -preset ultrafast -g 250 -x264-params scenecut=0 -pix_fmt yuv420p -f mp4",
+          Out);
+      return Out;
+    }
     case TClip::Fifo: {
       const std::string Out = Base + ".wmv";
       if (::mkfifo(Out.c_str(), 0600) != 0)
@@ -214,6 +222,8 @@ const char* ClipName(TClip Clip) {
       return "Ramp";
     case TClip::Long:
       return "Long";
+    case TClip::LongGop:
+      return "LongGop";
   }
   return "Unknown";
 }

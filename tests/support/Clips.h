@@ -24,6 +24,7 @@ enum class TClip {
   Fifo,       // a named pipe nobody writes to, named .wmv
   Ramp,       // 20 s, 64 x 48, 25 fps H.264 grey picture whose level is RampLevel(t)
   Long,       // 2 min, 320 x 240, 25 fps H.264 moving test pattern, AAC 440 Hz tone (MP4)
+  LongGop,    // the Ramp with key frames only at 0 and 10 s, as in an encoder's default 250-frame GOP
 };
 
 // The red (= green = blue) level the Ramp clip shows t seconds in, as

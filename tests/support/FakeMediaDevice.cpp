@@ -49,6 +49,7 @@ void TFakeMediaDevice::Advance() {
 void TFakeMediaDevice::Play() {
   FMedia.Log.push_back("Play");
   if (!FMedia.PlayFailure.empty()) throw media::EMediaError(FMedia.PlayFailure);
+  FExactPending = false;  // playback goes on from the exact picture
   Advance();
   if (FBase >= EndPosition()) return;  // nothing left to play
   FMode = media::dmPlaying;
@@ -68,6 +69,24 @@ void TFakeMediaDevice::Seek(std::int32_t PositionMs) {
   Advance();
   FBase = std::clamp(PositionMs, 0, FMedia.Length);
   FMode = media::dmStopped;
+  FExactPending = false;
+  ++FSeeks;
+}
+
+void TFakeMediaDevice::SeekFast(std::int32_t PositionMs) {
+  FMedia.Log.push_back("SeekFast " + std::to_string(PositionMs));
+  Advance();
+  FBase = std::clamp(PositionMs, 0, FMedia.Length);
+  FMode = media::dmStopped;
+  ++FSeeks;
+  FExactPending = FMedia.KeyFrameInterval > 0 && FBase % FMedia.KeyFrameInterval != 0;
+  if (FExactPending && FMedia.Wake) FMedia.Wake();
+}
+
+bool TFakeMediaDevice::Pump() {
+  if (!FExactPending) return false;
+  FExactPending = false;
+  return true;
 }
 
 std::int32_t TFakeMediaDevice::Position() {
@@ -80,10 +99,16 @@ int TFakeMediaDevice::Mode() {
   return FMode;
 }
 
+std::uint64_t TFakeMediaDevice::FrameSerial() const {
+  const_cast<TFakeMediaDevice*>(this)->Advance();
+  return (FSeeks << 32) + (FExactPending ? 0 : 1) + 2 * std::uint64_t(FBase / 100);
+}
+
 const std::uint8_t* TFakeMediaDevice::FramePixels() const {
   const_cast<TFakeMediaDevice*>(this)->Advance();
+  const std::int32_t Shown = FExactPending ? FBase / FMedia.KeyFrameInterval * FMedia.KeyFrameInterval : FBase;
   // One grey level per tenth of a second of media.
-  const std::uint8_t Level = std::uint8_t(FBase / 100);
+  const std::uint8_t Level = std::uint8_t(Shown / 100);
   FPixel[0] = FPixel[1] = FPixel[2] = Level;
   return FPixel;
 }

@@ -38,6 +38,7 @@ void TWorkFolder::Touch(const std::string& Name) {
 
 TPlayerHarness::TPlayerHarness(ui::TSize Screen) : Platform(Screen) {
   Media.Install(Platform.Clock());
+  Media.Wake = [this] { Platform.Wake(); };
   media::PlaybackStarted = false;
 }
 

@@ -18,12 +18,12 @@ TEST(Slider, ADragSeeksInProportionClampedToTheTrack) {
     int ThumbLeft;
     std::string Readout;
   } Cases[] = {
-      {-5, "Seek 0", Track, "00:00 / 10:00"},
-      {0, "Seek 0", Track, "00:00 / 10:00"},
-      {439, "Seek 300000", Track + 439, "05:00 / 10:00"},
-      {878, "Seek 600000", Track + 878, "10:00 / 10:00"},
-      {900, "Seek 599999", Track + 878, "09:59 / 10:00"},
-      {1, "Seek 683", Track + 1, "00:00 / 10:00"},  // 600000 / 878 = 683.37: truncated
+      {-5, "SeekFast 0", Track, "00:00 / 10:00"},
+      {0, "SeekFast 0", Track, "00:00 / 10:00"},
+      {439, "SeekFast 300000", Track + 439, "05:00 / 10:00"},
+      {878, "SeekFast 600000", Track + 878, "10:00 / 10:00"},
+      {900, "SeekFast 599999", Track + 878, "09:59 / 10:00"},
+      {1, "SeekFast 683", Track + 1, "00:00 / 10:00"},  // 600000 / 878 = 683.37: truncated
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.X);
@@ -109,7 +109,7 @@ TEST(Slider, DraggingTheThumbPutsItsLeftEdgeUnderThePointer) {
   H.Platform.MouseMove(Track + 444, BarY);
   H.Process();
   EXPECT_EQ(F.imgSlider->Left(), Track + 444);  // moved 5 pixels for 1
-  EXPECT_EQ(H.Media.Log, std::vector<std::string>{"Seek " + std::to_string(600000LL * 444 / 878)});
+  EXPECT_EQ(H.Media.Log, std::vector<std::string>{"SeekFast " + std::to_string(600000LL * 444 / 878)});
 }
 
 TEST(Slider, WithoutTheLeftButtonTheTrackOnlyNotesActivity) {
@@ -147,7 +147,7 @@ TEST(Slider, AMovementOvertakenWhileEventsAreProcessedDropsItsStaleSeek) {
   H.Platform.MouseMove(Track + 200, BarY);
   H.Platform.MouseMove(Track + 439, BarY);
   H.Process();
-  EXPECT_EQ(H.Media.Log, std::vector<std::string>{"Seek 300000"});
+  EXPECT_EQ(H.Media.Log, std::vector<std::string>{"SeekFast 300000"});
   EXPECT_EQ(H.Media.Current->Position(), 300000);
   EXPECT_EQ(F.lblTrackLength->Caption(), "05:00 / 10:00");
   EXPECT_EQ(F.imgSlider->Left(), Track + 439);

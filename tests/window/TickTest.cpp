@@ -35,7 +35,7 @@ TEST(Tick, ADragWhilePlayingResumesHidesAndPlaysToTheEnd) {
   H.Platform.MouseDown(TMouseButton::mbLeft, Track + 439, BarY);
   H.Process();
   const std::int64_t LastMove = H.Platform.Clock().NowMs();
-  EXPECT_EQ(H.Media.Log.back(), "Seek 30000");
+  EXPECT_EQ(H.Media.Log.back(), "SeekFast 30000");
   EXPECT_EQ(H.State().PlayState(), psSeeking);
   EXPECT_EQ(H.State().ResumeState(), psPlaying);
   EXPECT_EQ(F.ControlAtPos({14, BarY}), F.imgPause_Normal);

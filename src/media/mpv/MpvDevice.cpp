@@ -18,6 +18,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace media {
 
@@ -222,6 +223,8 @@ void TMpvDevice::CreateEngine() {
   // end of the sound, and audio-only media has no pictures at all).
   mpv_observe_property(FHandle, 0, "eof-reached", MPV_FORMAT_FLAG);
 
+  ConfigureRenderer();
+
   // Advanced control stays off. What it adds serves GPU renderers only
   // (decoding straight into textures, screenshots through the GPU), and its
   // price is a promise this device cannot keep: that the thread which renders
@@ -247,6 +250,20 @@ void TMpvDevice::CreateEngine() {
   }
   mpv_set_wakeup_callback(FHandle, &TMpvDevice::OnMpvSignal, &FSignals->Events);
   mpv_render_context_set_update_callback(FRender, &TMpvDevice::OnMpvSignal, &FSignals->Frames);
+}
+
+// The engine's conversion of each picture to the device's bgr0 buffer, on
+// the user-interface thread: libswscale's SIMD converters with their fast
+// paths, and a bilinear filter (widened when scaling down, so no aliasing),
+// instead of zimg's default Lanczos into planar RGB and mpv's repacking from
+// there. It cut the player's CPU by a quarter on 1024 x 768 H.264 and by a
+// tenth on 1920 x 1080; the picture differs from zimg's by a level or two.
+void TMpvDevice::ConfigureRenderer() {
+  for (const auto& [Name, Value] :
+       {std::pair{"sws-allow-zimg", "no"}, {"sws-fast", "yes"}, {"sws-scaler", "bilinear"}}) {
+    const int R = mpv_set_property_string(FHandle, Name, Value);
+    if (R < 0 && R != MPV_ERROR_PROPERTY_NOT_FOUND) throw EMediaError(EngineError(Name, R));
+  }
 }
 
 void TMpvDevice::DestroyEngine() {
@@ -378,6 +395,13 @@ void TMpvDevice::SetPause(bool Paused) {
 
 void TMpvDevice::Play() {
   if (!FFile.Open) return;
+  // Playback goes on from exactly where a SeekFast went: its exact picture
+  // first.
+  if (FFile.ExactPending) {
+    const bool Done = WaitForSeek(*FFile.ExactPending);
+    FFile.ExactPending.reset();
+    if (!Done) throw EMediaError("The seek did not finish in time");
+  }
   FFile.Stopped = false;
   FFile.PositionOverride.reset();
   // At the end mpv stays at the end (keep-open): Play there changes nothing,
@@ -407,38 +431,79 @@ void TMpvDevice::Pause() {
   SetPause(true);
 }
 
-void TMpvDevice::Seek(std::int32_t PositionMs) {
-  if (!FFile.Open) return;
-  const std::int32_t Target = std::clamp(PositionMs, std::int32_t{0}, Length());
-
-  // An exact seek from a paused player: it ends with the picture at or after
-  // the target on screen, reported by PLAYBACK_RESTART, and playback does
-  // not run on meanwhile. Events already queued are handled first, so that
-  // an earlier restart cannot pass for this one.
+std::uint64_t TMpvDevice::StartSeek(std::int32_t Target, const char* Flags) {
+  // Seeks run from a paused player, so that playback does not run on while
+  // mpv seeks, and each ends with the picture on screen, reported by
+  // PLAYBACK_RESTART. An earlier seek may still be running and end with a
+  // restart of its own: only a restart after a seek that began (SEEK) after
+  // the count taken here is this one's. Every earlier seek has begun by now
+  // (SeekFast waits for that), so no SEEK of theirs is still to come.
   SetPause(true);
   DrainEvents();
-  const std::uint64_t RestartsBefore = FFile.Restarts;
-
+  const std::uint64_t SeeksBefore = FFile.Seeks;
   mpv_node Args[3];
   Args[0].format = MPV_FORMAT_STRING;
   Args[0].u.string = const_cast<char*>("seek");
   Args[1].format = MPV_FORMAT_DOUBLE;
   Args[1].u.double_ = Target / 1000.0;
   Args[2].format = MPV_FORMAT_STRING;
-  Args[2].u.string = const_cast<char*>("absolute+exact");
+  Args[2].u.string = const_cast<char*>(Flags);
   mpv_node_list List{3, Args, nullptr};
   mpv_node Command;
   Command.format = MPV_FORMAT_NODE_ARRAY;
   Command.u.list = &List;
   const int R = mpv_command_node(FHandle, &Command, nullptr);
   if (R < 0) throw EMediaError(mpv_error_string(R));
+  return SeeksBefore;
+}
 
+bool TMpvDevice::SeekDone(std::uint64_t SeeksBefore) const {
+  return FFile.Ended || (FFile.Seeks > SeeksBefore && FFile.SeekSettled);
+}
+
+bool TMpvDevice::WaitForSeek(std::uint64_t SeeksBefore) {
+  return WaitUntil(NowMs() + KSeekTimeoutMs, [&] { return SeekDone(SeeksBefore); });
+}
+
+std::int32_t TMpvDevice::SeekAndWait(std::int32_t PositionMs, const char* Flags) {
+  const std::int32_t Target = std::clamp(PositionMs, std::int32_t{0}, Length());
+  // Replaces the exact part of a SeekFast still running, in mpv's queue too.
+  FFile.ExactPending.reset();
+  const std::uint64_t SeeksBefore = StartSeek(Target, Flags);
   // The device reads as sought even when the wait below gives up: the target
   // is where the user asked to be.
   FFile.Stopped = true;
   FFile.PositionOverride = Target;
-  const bool Done = WaitUntil(NowMs() + KSeekTimeoutMs, [&] { return FFile.Ended || FFile.Restarts > RestartsBefore; });
-  if (!Done) throw EMediaError("The seek did not finish in time");
+  if (!WaitForSeek(SeeksBefore)) throw EMediaError("The seek did not finish in time");
+  return Target;
+}
+
+void TMpvDevice::Seek(std::int32_t PositionMs) {
+  if (FFile.Open) SeekAndWait(PositionMs, "absolute+exact");
+}
+
+void TMpvDevice::SeekFast(std::int32_t PositionMs) {
+  if (!FFile.Open) return;
+  // The key frame at or before the target: one picture to decode, where the
+  // exact seek decodes every picture from that key frame on (up to 250 in an
+  // encoder's default group of pictures).
+  const std::int32_t Target = SeekAndWait(PositionMs, "absolute+keyframes");
+  if (FFile.Ended) return;
+  // A key frame at or after the target is the picture the exact seek would
+  // show too (the target lies before the first picture, or on a key frame).
+  const std::optional<double> KeyFrame = GetDouble("time-pos");
+  if (KeyFrame && *KeyFrame * 1000.0 + 1e-3 >= Target) return;
+  const std::uint64_t ExactBefore = StartSeek(Target, "absolute+exact");
+  FFile.ExactPending = ExactBefore;
+  // Only its beginning is waited for (mpv takes it up at once), so that the
+  // next seek can tell this one's restart from its own.
+  if (!WaitUntil(NowMs() + KSeekTimeoutMs, [&] { return FFile.Ended || FFile.Seeks > ExactBefore; }))
+    throw EMediaError("The seek did not finish in time");
+}
+
+bool TMpvDevice::SeekPending() {
+  if (FFile.ExactPending && SeekDone(*FFile.ExactPending)) FFile.ExactPending.reset();
+  return FFile.ExactPending.has_value();
 }
 
 std::int32_t TMpvDevice::Length() {
@@ -502,8 +567,13 @@ void TMpvDevice::HandleEvent(const mpv_event& Event) {
     case MPV_EVENT_FILE_LOADED:
       FFile.Loaded = true;
       break;
+    case MPV_EVENT_SEEK:
+      ++FFile.Seeks;
+      FFile.SeekSettled = false;
+      break;
     case MPV_EVENT_PLAYBACK_RESTART:
       ++FFile.Restarts;
+      FFile.SeekSettled = true;
       break;
     case MPV_EVENT_END_FILE: {
       // With keep-open the end of the media does not unload the file: this

@@ -24,6 +24,9 @@
 //   picture (a WMV's first video frame is at 46 ms, for instance).
 // - After a seek the device reads exactly the target, although mpv stands on
 //   the first frame at or after it, until Play moves it.
+// - SeekFast is mpv's key-frame seek, waited for, followed at once by its
+//   exact seek to the same target, not waited for: the exact picture comes
+//   through Pump, and a later seek simply replaces it in mpv's queue.
 // - The end is mpv's eof-reached, because mpv stops one frame short of the
 //   duration there; the device then reads Length().
 #pragma once
@@ -70,6 +73,8 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   // Clamps the target to [0, Length()]. Waits at most a bounded time and
   // throws EMediaError when mpv does not finish the seek within it.
   void Seek(std::int32_t PositionMs) override;
+  // As Seek, with the same bounds and failure.
+  void SeekFast(std::int32_t PositionMs) override;
   std::int32_t Position() override;
   std::int32_t Length() override;
   int Mode() override;
@@ -87,6 +92,10 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   // and by the video output (late ones), for the benchmark; the program
   // never calls it.
   std::int64_t DroppedFrames();
+
+  // Whether the exact picture of the last SeekFast is still to come, for the
+  // benchmark; the program never calls it.
+  bool SeekPending();
 
   // ui::IVideoSource. The size applies at once: the current picture is
   // rendered again at the new size. Sizes below 1 count as 1.
@@ -110,6 +119,7 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
 
   void CreateEngine();
   void DestroyEngine();
+  void ConfigureRenderer();
   [[noreturn]] void FailOpen(const std::string& Message);
 
   // Handles every queued mpv event; the queue is empty afterwards.
@@ -123,6 +133,16 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   // Keeps events and pictures flowing until Done() holds or DeadlineMs (on
   // the steady clock) passes; returns Done().
   bool WaitUntil(std::int64_t DeadlineMs, const std::function<bool()>& Done);
+
+  // Pauses, queues mpv's seek to Target with Flags and returns the count of
+  // seeks mpv had begun by then: the seek is done once a later one has begun
+  // and playback has restarted after it (SeekDone).
+  std::uint64_t StartSeek(std::int32_t Target, const char* Flags);
+  bool SeekDone(std::uint64_t SeeksBefore) const;
+  bool WaitForSeek(std::uint64_t SeeksBefore);
+  // Seeks to PositionMs clamped to [0, Length()] with Flags, leaves the
+  // device stopped there and waits for the picture; returns the target.
+  std::int32_t SeekAndWait(std::int32_t PositionMs, const char* Flags);
 
   bool GetFlag(const char* Name, bool Default);
   std::optional<double> GetDouble(const char* Name);
@@ -143,6 +163,11 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
     int EndReason = 0;           // of that event
     int EndError = 0;            // of that event
     std::uint64_t Restarts = 0;  // MPV_EVENT_PLAYBACK_RESTART count
+    std::uint64_t Seeks = 0;     // MPV_EVENT_SEEK count
+    bool SeekSettled = true;     // playback restarted since the last MPV_EVENT_SEEK
+    // The exact seek that follows a SeekFast, while it may still be running:
+    // the count of seeks begun before it.
+    std::optional<std::uint64_t> ExactPending;
     std::string LastError;       // the newest error logged by mpv
     bool HasVideo = false;
     bool Stopped = false;                          // stopped by Open or Seek, until Play or Pause

@@ -7,7 +7,9 @@
 // A frame is recorded first and drawn at EndFrame, less what later opaque
 // drawing covers: the clear and the window's background under the video
 // panel are never drawn, so a frame of video costs one copy of the picture
-// plus the bar. A frame allocates nothing once its textures exist.
+// plus the bar. On SDL's software renderer a picture of the panel's size is
+// copied straight from the source's buffer into the window's image, with no
+// texture in between. A frame allocates nothing once its textures exist.
 #include "ui/sdl/SdlCanvas.h"
 
 #include <iterator>
@@ -64,6 +66,9 @@ void TSdlCanvas::Attach(SDL_Renderer* Renderer) {
   ReleaseTextures();
   FRenderer = Renderer;
   FClipOn = false;
+  SDL_RendererInfo Info{};
+  FDirectVideo = Renderer && SDL_GetRendererInfo(Renderer, &Info) == 0 && (Info.flags & SDL_RENDERER_SOFTWARE) != 0 &&
+                 SDL_RenderGetWindow(Renderer) != nullptr;
 }
 
 void TSdlCanvas::ReleaseTextures() {
@@ -73,6 +78,7 @@ void TSdlCanvas::ReleaseTextures() {
   FTexts.clear();
   FVideo.reset();
   FVideoSource = nullptr;
+  FPicture.reset();
 }
 
 void TSdlCanvas::BeginFrame() {
@@ -134,6 +140,13 @@ void TSdlCanvas::DrawVideo(IVideoSource& Source, const TRect& Dest, const TRect&
   const int W = Source.FrameWidth();
   const int H = Source.FrameHeight();
   if (!Pixels || W <= 0 || H <= 0) return;
+  if (FDirectVideo && W == Dest.Width() && H == Dest.Height()) {
+    if (TDrawCommand* C = Record(nullptr, Dest, Clip, true, clWhite)) {
+      C->Pixels = Pixels;
+      C->Stride = Source.FrameStride();
+    }
+    return;
+  }
   if (!FVideo || W != FVideoWidth || H != FVideoHeight) {
     // A recorded command may still name the texture it replaces.
     if (FVideo) FRetired.push_back(std::move(FVideo));
@@ -172,15 +185,17 @@ void TSdlCanvas::SetClip(const SDL_Rect* Clip) {
 // texture a fill of Dest. Opaque: the texture has no transparent pixels and
 // is drawn without blending (a fill always is). Color: a fill's colour, the
 // colour modulation of a blended texture.
-void TSdlCanvas::Record(SDL_Texture* Texture, const TRect& Dest, const TRect& Clip, bool Opaque, TColor Color) {
+TSdlCanvas::TDrawCommand* TSdlCanvas::Record(SDL_Texture* Texture, const TRect& Dest, const TRect& Clip, bool Opaque,
+                                             TColor Color) {
   const TRect Visible = Dest.Intersect(Clip);
-  if (Visible.IsEmpty()) return;
+  if (Visible.IsEmpty()) return nullptr;
   TDrawCommand& C = FCommands.emplace_back();
   C.Area = Visible;
   C.Dest = Dest;
   C.Texture = Texture;
   C.Color = Color;
   C.Opaque = Opaque;
+  return &C;
 }
 
 // Marks what later opaque drawing covers: copies that lie wholly under
@@ -192,7 +207,7 @@ void TSdlCanvas::Cull() {
   for (auto It = FCommands.rbegin(); It != FCommands.rend(); ++It) {
     TDrawCommand& C = *It;
     C.Skip = false;
-    if (C.Texture) {
+    if (C.Texture || C.Pixels) {
       for (const TRect& Cover : FCovers) {
         if (Covers(Cover, C.Area)) {
           C.Skip = true;
@@ -220,6 +235,10 @@ void TSdlCanvas::Cull() {
 void TSdlCanvas::Draw() {
   for (const TDrawCommand& C : FCommands) {
     if (C.Skip) continue;
+    if (C.Pixels) {
+      DrawPicture(C);
+      continue;
+    }
     if (!C.Texture) {
       SetClip(nullptr);
       SDL_SetRenderDrawColor(FRenderer, RedOf(C.Color), GreenOf(C.Color), BlueOf(C.Color), 255);
@@ -239,6 +258,29 @@ void TSdlCanvas::Draw() {
     const SDL_Rect D = ToSdl(C.Dest);
     SDL_RenderCopy(FRenderer, C.Texture, nullptr, &D);
   }
+}
+
+// Copies the visible part of a picture into the window's image, after what
+// the renderer has batched so far, keeping the image's clip as it was.
+void TSdlCanvas::DrawPicture(const TDrawCommand& C) {
+  SDL_RenderFlush(FRenderer);
+  SDL_Surface* Target = SDL_GetWindowSurface(SDL_RenderGetWindow(FRenderer));
+  if (!Target) return;
+  const int W = C.Dest.Width(), H = C.Dest.Height();
+  if (!FPicture || FPicture->pixels != C.Pixels || FPicture->w != W || FPicture->h != H ||
+      FPicture->pitch != C.Stride) {
+    FPicture.reset(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(C.Pixels), W, H, 32, C.Stride,
+                                                      SDL_PIXELFORMAT_RGB888));
+    if (!FPicture) return;
+    SDL_SetSurfaceBlendMode(FPicture.get(), SDL_BLENDMODE_NONE);
+  }
+  SDL_Rect From{C.Area.Left - C.Dest.Left, C.Area.Top - C.Dest.Top, C.Area.Width(), C.Area.Height()};
+  SDL_Rect To = ToSdl(C.Area);
+  SDL_Rect Clip{};
+  SDL_GetClipRect(Target, &Clip);
+  SDL_SetClipRect(Target, nullptr);
+  SDL_BlitSurface(FPicture.get(), &From, Target, &To);
+  SDL_SetClipRect(Target, &Clip);
 }
 
 TSdlCanvas::TCachedTexture TSdlCanvas::MakeText(const TFont& Font, const std::string& Text) {

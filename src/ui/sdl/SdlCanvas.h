@@ -61,9 +61,14 @@ class TSdlCanvas : public ICanvas {
     TRect Dest;                      // the whole destination, which Area clips
     SDL_Texture* Texture = nullptr;  // null for a fill
     TColor Color = clBlack;          // a fill's colour, a blended copy's colour modulation
-    bool Opaque = false;             // writes every pixel of Area, blending nothing
-    bool Skip = false;               // covered by later opaque drawing
-    std::size_t FirstPiece = 0;      // a fill: the parts of Area left to draw
+    // A video picture copied straight from the source's buffer into the
+    // window's image (the software renderer's target), rows Stride bytes
+    // apart, of the size of Dest; null otherwise.
+    const std::uint8_t* Pixels = nullptr;
+    int Stride = 0;
+    bool Opaque = false;         // writes every pixel of Area, blending nothing
+    bool Skip = false;           // covered by later opaque drawing
+    std::size_t FirstPiece = 0;  // a fill: the parts of Area left to draw
     std::size_t EndPiece = 0;
   };
 
@@ -75,7 +80,9 @@ class TSdlCanvas : public ICanvas {
   };
 
   void SetClip(const SDL_Rect* Clip);
-  void Record(SDL_Texture* Texture, const TRect& Dest, const TRect& Clip, bool Opaque, TColor Color);
+  // The command recorded, or null when nothing of it is visible.
+  TDrawCommand* Record(SDL_Texture* Texture, const TRect& Dest, const TRect& Clip, bool Opaque, TColor Color);
+  void DrawPicture(const TDrawCommand& C);
   void Cull();
   void Draw();
   TCachedTexture MakeText(const TFont& Font, const std::string& Text);
@@ -89,6 +96,12 @@ class TSdlCanvas : public ICanvas {
   int FVideoHeight = 0;
   const IVideoSource* FVideoSource = nullptr;
   std::uint64_t FVideoSerial = 0;
+  // The renderer is SDL's software one drawing into the window's image, so
+  // video pictures of the panel's size go there straight from the source's
+  // buffer, without a texture upload: one copy of each picture less.
+  bool FDirectVideo = false;
+  // Wraps the source's buffer for those copies (SDL_CreateRGBSurfaceWithFormatFrom).
+  std::unique_ptr<SDL_Surface, TSdlDeleter> FPicture;
 
   // Textures replaced while the frame that drew them is still recorded.
   std::vector<TSdlTexturePtr> FRetired;
