@@ -123,6 +123,15 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   // the steady clock) passes; returns Done().
   bool WaitUntil(std::int64_t DeadlineMs, const std::function<bool()>& Done);
 
+  // What the device accepts, apart from the transport. At mpv's
+  // on_preloaded hook, before any decoder exists: refuses pictures beyond the
+  // frame limit, chooses the video track and the filter that turns it
+  // upright. After the load: the text of why the media cannot be played (no
+  // decodable picture or sound, no known length), empty when it can; sets
+  // FHasVideo and FLengthAtOpen.
+  void OnPreloaded(std::uint64_t HookId);
+  std::string CheckPlayable();
+
   bool GetFlag(const char* Name, bool Default);
   std::optional<double> GetDouble(const char* Name);
   void SetPause(bool Paused);
@@ -145,7 +154,8 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   bool FHasVideo = false;
   bool FStopped = false;                          // stopped by Open or Seek, until Play or Pause
   std::optional<std::int32_t> FPositionOverride;  // the position Open or Seek left
-  std::int32_t FLengthAtOpen = 0;                 // read only when mpv dropped the file
+  std::int32_t FLengthAtOpen = 0;                 // the length, read once at open
+  std::string FRefusal;                           // why OnPreloaded refused the media
 
   // The picture buffer, "bgr0", of the size SetOutputSize asked for; rows and
   // start aligned to 64 bytes for mpv's SIMD paths. Made on first use.
