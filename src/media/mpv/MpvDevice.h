@@ -57,8 +57,12 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
 
   // Opens Path, which must name an existing regular file; anything else (a
   // folder, a FIFO, a device, a URL, a playlist) fails at once or when mpv
-  // says so. On success the device is stopped at position 0 with the first
-  // picture rendered.
+  // says so. So does media that names other files (concat scripts, HLS
+  // lists: nothing they name is opened), media with a picture over
+  // 8192 x 4320 or a side over 8192, with neither a decodable picture nor
+  // sound, or with no known length (bare elementary video streams). A
+  // picture with rotation metadata is shown upright. On success the device
+  // is stopped at position 0 with the first picture rendered.
   void Open(const std::string& Path) override;
   // Never hangs: an engine that does not stop within a bounded time is left
   // to finish on its own.
