@@ -105,8 +105,12 @@ constexpr TEngineOption KEngineOptions[] = {
     // names others (concat scripts, HLS and DASH lists, image sequences,
     // IMF packages, MOV references) fails at that first reference, before
     // anything is opened, while every single-file format reads the one
-    // stream the engine opened itself. No protocol has this name.
-    {"demuxer-lavf-o", "protocol_whitelist=corvelle-none", true},
+    // stream the engine opened itself. And their format probe decodes
+    // nothing: a header claiming a giant picture would otherwise have it
+    // decoded there (800 MB for 16000 x 16000) before the frame limit is
+    // checked; the engine's own decoders are not affected. No protocol and
+    // no decoder has this name.
+    {"demuxer-lavf-o", "protocol_whitelist=corvelle-none,codec_whitelist=corvelle-none", true},
     // The renderer turns no picture: its software path fails on rotated
     // video. Rotation is done by a filter before it (TMpvDevice::OnPreloaded).
     {"video-rotate", "no", true},
