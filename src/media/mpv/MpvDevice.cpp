@@ -363,14 +363,16 @@ void TMpvDevice::Open(const std::string& Path) {
   // mpv's reply to loadfile says nothing about success: the file has loaded
   // when FILE_LOADED arrives and the first picture is up at the first
   // PLAYBACK_RESTART; END_FILE before that is a failure, whatever its reason.
-  const bool Settled = WaitUntil(NowMs() + FOpenTimeoutMs, [this] { return FEnded || (FLoaded && FRestarts > 0); });
+  // A refusal at the preloaded hook ends the wait at once.
+  const bool Settled =
+      WaitUntil(NowMs() + FOpenTimeoutMs, [this] { return FEnded || !FRefusal.empty() || (FLoaded && FRestarts > 0); });
+  if (!FRefusal.empty()) FailOpen(FRefusal);
   if (FEnded) {
     if (FEndReason == MPV_END_FILE_REASON_REDIRECT) FailOpen("Not a media file (a playlist)");
     if (FEndError < 0) FailOpen(mpv_error_string(FEndError));
     FailOpen(FLastError.empty() ? "The media could not be played" : FLastError);
   }
   if (!Settled) FailOpen("The media did not open in time");
-  if (!FRefusal.empty()) FailOpen(FRefusal);
   const std::string Unplayable = CheckPlayable();
   if (!Unplayable.empty()) FailOpen(Unplayable);
 
