@@ -23,6 +23,7 @@
 #include "support/Clips.h"
 #include "support/Files.h"
 #include "support/Process.h"
+#include "support/ProgramChild.h"
 #include "support/ScreenGrab.h"
 #include "support/Xdotool.h"
 #include "support/Xvfb.h"
@@ -287,5 +288,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileMedia, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<THostileCase>& Info) {
                            return std::string(Info.param.Name);
                          });
+
+}  // namespace
+
+namespace {
+
+// A portrait video plays through its turning filter to the end state at its
+// real length, as any video does: the position stands exactly at the
+// length, and nothing is said.
+TEST(HostileMediaLength, ARotatedVideoEndsAtItsLength) {
+  test::TProgramChildOptions Options;
+  Options.PlayToEnd = true;
+  const test::TProgramChildRun R = test::RunProgramChild({ClipPath(TClip::Rotated90)}, Options);
+  ASSERT_TRUE(R.Child.ExitedWith(0)) << R.Child.Describe() << "\n" << R.Child.Stderr;
+  EXPECT_TRUE(R.Ended) << "stopped at " << R.EndPosition << " of " << R.EndLength;
+  EXPECT_EQ(R.EndPosition, R.EndLength);
+  EXPECT_NEAR(R.EndLength, 2000, 40);
+  EXPECT_TRUE(R.Messages.empty());
+}
 
 }  // namespace
