@@ -96,6 +96,37 @@ void RunFfmpeg(const std::string& Arguments, const std::string& Out) {
   fs::remove(Log);
 }
 
+// Writes argv[4]: a PNG of argv[1] x argv[2] black RGB pixels of which only
+// the first argv[3] rows are stored, compressed row by row so that even a
+// giant picture is small and quick to make.
+const char* const KBlackPng = R"(
+import struct, sys, zlib
+w, h, rows, out = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+z = zlib.compressobj(9)
+line = bytes(1 + 3 * w)
+block = line * 256
+data = b''.join(z.compress(block) for _ in range(rows // 256))
+data += z.compress(line * (rows % 256)) + z.flush()
+with open(out, 'wb') as f:
+    f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)) +
+            chunk(b'IDAT', data) + chunk(b'IEND', b''))
+)";
+
+// Runs the Python Script with Arguments and Out as its arguments; Out
+// appears only when complete.
+void RunPython(const std::string& Script, const std::string& Arguments, const std::string& Out) {
+  const std::string Part = Out + ".part";
+  const std::string Command =
+      "python3 -c " + Quote(Script) + " " + Arguments + " " + Quote(Part) + " >" + Quote(Out + ".log") + " 2>&1";
+  const int Status = std::system(Command.c_str());
+  if (Status != 0 || !fs::exists(Part))
+    throw std::runtime_error("python3 could not make " + Out + ": " + ReadFile(Out + ".log"));
+  fs::rename(Part, Out);
+  fs::remove(Out + ".log");
+}
+
 std::string Make(TClip Clip, const std::string& Dir) {
   const std::string Base = Dir + "/" + ClipName(Clip);
   switch (Clip) {
@@ -175,6 +206,52 @@ std::string Make(TClip Clip, const std::string& Dir) {
           Out);
       return Out;
     }
+    case TClip::Rotated90:
+    case TClip::Rotated180:
+    case TClip::Rotated270:
+    case TClip::Rotated90Hd: {
+      // Made upright, turned against the matrix's turn, and given the
+      // matrix on a copy: ffmpeg 5.1 writes "rotate" R as a matrix that
+      // players apply as R degrees counter-clockwise.
+      const bool Hd = Clip == TClip::Rotated90Hd;
+      const char* Turn = Clip == TClip::Rotated180   ? "hflip,vflip"
+                         : Clip == TClip::Rotated270 ? "transpose=cclock"
+                                                     : "transpose=clock";
+      const char* Degrees = Clip == TClip::Rotated180 ? "180" : Clip == TClip::Rotated270 ? "270" : "90";
+      const std::string Half = Hd ? "1080x960" : "360x320";
+      const std::string Band = Hd ? "180" : "60";
+      const std::string Stored = Base + ".stored.mp4";
+      RunFfmpeg("-f lavfi -i color=red:s=" + Half + ":r=25:d=2 -f lavfi -i color=blue:s=" + Half +
+                    ":r=25:d=2 -filter_complex '[0][1]vstack,drawbox=x=0:y=0:w=" + Band + ":h=ih:color=lime:t=fill," +
+                    Turn + "' -c:v libx264 -preset ultrafast -pix_fmt yuv420p -f mp4",
+                Stored);
+      const std::string Out = Base + ".mp4";
+      RunFfmpeg("-i " + Quote(Stored) + " -c copy -metadata:s:v:0 rotate=" + Degrees + " -f mp4", Out);
+      fs::remove(Stored);
+      return Out;
+    }
+    case TClip::RawH264:
+    case TClip::RawHevc:
+    case TClip::RawM2v: {
+      const char* Codec = Clip == TClip::RawH264   ? "libx264 -preset ultrafast -f h264"
+                          : Clip == TClip::RawHevc ? "libx265 -preset ultrafast -x265-params log-level=none -f hevc"
+                                                   : "mpeg2video -f mpeg2video";
+      const char* Extension = Clip == TClip::RawH264 ? ".h264" : Clip == TClip::RawHevc ? ".hevc" : ".m2v";
+      const std::string Out = Base + Extension;
+      RunFfmpeg("-f lavfi -i testsrc2=size=320x240:rate=25:duration=3 -pix_fmt yuv420p -c:v " + std::string(Codec),
+                Out);
+      return Out;
+    }
+    case TClip::GiantPng:
+    case TClip::HugePng:
+    case TClip::WidePng: {
+      const std::string Out = Base + ".png";
+      const char* Size = Clip == TClip::GiantPng  ? "60000 60000 1"
+                         : Clip == TClip::HugePng ? "16000 16000 16000"
+                                                  : "8200 4320 4320";
+      RunPython(KBlackPng, Size, Out);
+      return Out;
+    }
     case TClip::Fifo: {
       const std::string Out = Base + ".wmv";
       if (::mkfifo(Out.c_str(), 0600) != 0)
@@ -224,6 +301,26 @@ const char* ClipName(TClip Clip) {
       return "Long";
     case TClip::LongGop:
       return "LongGop";
+    case TClip::Rotated90:
+      return "Rotated90";
+    case TClip::Rotated180:
+      return "Rotated180";
+    case TClip::Rotated270:
+      return "Rotated270";
+    case TClip::Rotated90Hd:
+      return "Rotated90Hd";
+    case TClip::RawH264:
+      return "RawH264";
+    case TClip::RawHevc:
+      return "RawHevc";
+    case TClip::RawM2v:
+      return "RawM2v";
+    case TClip::GiantPng:
+      return "GiantPng";
+    case TClip::HugePng:
+      return "HugePng";
+    case TClip::WidePng:
+      return "WidePng";
   }
   return "Unknown";
 }

@@ -25,7 +25,29 @@ enum class TClip {
   Ramp,       // 20 s, 64 x 48, 25 fps H.264 grey picture whose level is RampLevel(t)
   Long,       // 2 min, 320 x 240, 25 fps H.264 moving test pattern, AAC 440 Hz tone (MP4)
   LongGop,    // the Ramp with key frames only at 0 and 10 s, as in an encoder's default 250-frame GOP
+  // A phone's portrait video: 2 s, 25 fps H.264 MP4 whose frames are stored
+  // turned and whose track matrix turns them back by 90, 180 or 270 degrees
+  // clockwise. Upright it is the Portrait picture. 640 x 360 as stored; the
+  // Hd one 1920 x 1080.
+  Rotated90,
+  Rotated180,
+  Rotated270,
+  Rotated90Hd,
+  // Bare elementary streams without a container, 3 s at 25 fps, 320 x 240.
+  RawH264,
+  RawHevc,
+  RawM2v,
+  // PNG pictures: a header claiming 60000 x 60000 with almost no data; a
+  // black 16000 x 16000 picture (a few hundred kB); a black 8200 x 4320
+  // picture, wider than the player accepts.
+  GiantPng,
+  HugePng,
+  WidePng,
 };
+
+// The upright picture of the rotated clips, 9 : 16: the top half red, the
+// bottom half blue, a green band down the left sixth.
+enum class TPortraitPart { Red, Blue, Green };
 
 // The red (= green = blue) level the Ramp clip shows t seconds in, as
 // converted to RGB for the screen: it rises by about 11.6 a second.

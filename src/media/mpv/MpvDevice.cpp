@@ -46,6 +46,20 @@ std::int32_t ToMs(double Seconds) {
   return static_cast<std::int32_t>(Ms);
 }
 
+// The largest picture accepted: 8192 x 4320 (DCI 8K, 35.4 megapixels) in
+// all, and no side over 8192, so a portrait 4320 x 8192 passes too. Such a
+// video costs about 50 MB a picture in 8-bit 4:2:0; played as H.264 with the
+// engine's decoder threads on two cores the whole program peaks near 650 MB
+// resident, against 85 MB for a small clip. Larger media is refused before
+// the engine's decoders exist.
+constexpr std::int64_t KMaxFrameSide = 8192;
+constexpr std::int64_t KMaxFramePixels = 8192LL * 4320LL;
+constexpr const char* KDecoderLimit = "max_pixels=35389440";
+static_assert(KMaxFramePixels == 35389440, "KDecoderLimit states KMaxFramePixels");
+
+// Unique reply value of the one hook the device adds.
+constexpr std::uint64_t KPreloadedHook = 1;
+
 struct TEngineOption {
   const char* Name;
   const char* Value;
@@ -90,7 +104,22 @@ constexpr TEngineOption KEngineOptions[] = {
     {"load-unsafe-playlists", "no", true},
     {"access-references", "no", true},
     {"ordered-chapters", "no", true},
-    {"demuxer-lavf-o", "protocol_whitelist=file", true},
+    // The engine's demuxers open no file of their own: every format that
+    // names others (concat scripts, HLS and DASH lists, image sequences,
+    // IMF packages, MOV references) fails at that first reference, before
+    // anything is opened, while every single-file format reads the one
+    // stream the engine opened itself. And their format probe decodes
+    // nothing: a header claiming a giant picture would otherwise have it
+    // decoded there (800 MB for 16000 x 16000) before the frame limit is
+    // checked; the engine's own decoders are not affected. No protocol and
+    // no decoder has this name.
+    {"demuxer-lavf-o", "protocol_whitelist=corvelle-none,codec_whitelist=corvelle-none", true},
+    // The renderer turns no picture: its software path fails on rotated
+    // video. Rotation is done by a filter before it (TMpvDevice::OnPreloaded).
+    {"video-rotate", "no", true},
+    // The decoder refuses pictures beyond the frame limit (KMaxFramePixels)
+    // whatever the container claimed.
+    {"vd-lavc-o", KDecoderLimit, true},
     {"input-default-bindings", "no", true},
     {"input-vo-keyboard", "no", true},
     {"input-cursor", "no", true},
@@ -222,6 +251,9 @@ void TMpvDevice::CreateEngine() {
   // nothing would wake it there (the last picture may come well before the
   // end of the sound, and audio-only media has no pictures at all).
   mpv_observe_property(FHandle, 0, "eof-reached", MPV_FORMAT_FLAG);
+  // The tracks are looked at before any decoder is made (OnPreloaded).
+  R = mpv_hook_add(FHandle, KPreloadedHook, "on_preloaded", 0);
+  if (R < 0) throw EMediaError(EngineError("The media engine could not be started", R));
 
   ConfigureRenderer();
 
@@ -362,21 +394,23 @@ void TMpvDevice::Open(const std::string& Path) {
   // mpv's reply to loadfile says nothing about success: the file has loaded
   // when FILE_LOADED arrives and the first picture is up at the first
   // PLAYBACK_RESTART; END_FILE before that is a failure, whatever its reason.
-  const bool Settled =
-      WaitUntil(NowMs() + FOpenTimeoutMs, [this] { return FFile.Ended || (FFile.Loaded && FFile.Restarts > 0); });
+  // A refusal at the preloaded hook ends the wait at once.
+  const bool Settled = WaitUntil(NowMs() + FOpenTimeoutMs, [this] {
+    return FFile.Ended || !FFile.Refusal.empty() || (FFile.Loaded && FFile.Restarts > 0);
+  });
+  if (!FFile.Refusal.empty()) FailOpen(FFile.Refusal);
   if (FFile.Ended) {
     if (FFile.EndReason == MPV_END_FILE_REASON_REDIRECT) FailOpen("Not a media file (a playlist)");
     if (FFile.EndError < 0) FailOpen(mpv_error_string(FFile.EndError));
     FailOpen(FFile.LastError.empty() ? "The media could not be played" : FFile.LastError);
   }
   if (!Settled) FailOpen("The media did not open in time");
+  const std::string Unplayable = CheckPlayable();
+  if (!Unplayable.empty()) FailOpen(Unplayable);
 
   FFile.Open = true;
   FFile.Stopped = true;
   FFile.PositionOverride = 0;
-  std::int64_t VideoTrack = 0;
-  FFile.HasVideo = mpv_get_property(FHandle, "current-tracks/video/id", MPV_FORMAT_INT64, &VideoTrack) >= 0;
-  FFile.LengthAtOpen = Length();
 }
 
 void TMpvDevice::Close() {
@@ -507,12 +541,9 @@ bool TMpvDevice::SeekPending() {
 }
 
 std::int32_t TMpvDevice::Length() {
-  if (!FFile.Open) return 0;
-  // Once mpv has dropped the file its properties are gone; the length read
-  // at open stands in.
-  if (FFile.Ended) return FFile.LengthAtOpen;
-  const std::optional<double> Duration = GetDouble("duration");
-  return Duration ? ToMs(*Duration) : 0;
+  // Read once, at open: the length is the media's, and a position checked
+  // against it must never pass it.
+  return FFile.Open ? FFile.LengthAtOpen : 0;
 }
 
 std::int32_t TMpvDevice::Position() {
@@ -574,6 +605,9 @@ void TMpvDevice::HandleEvent(const mpv_event& Event) {
     case MPV_EVENT_PLAYBACK_RESTART:
       ++FFile.Restarts;
       FFile.SeekSettled = true;
+      break;
+    case MPV_EVENT_HOOK:
+      if (Event.reply_userdata == KPreloadedHook) OnPreloaded(static_cast<const mpv_event_hook*>(Event.data)->id);
       break;
     case MPV_EVENT_END_FILE: {
       // With keep-open the end of the media does not unload the file: this
@@ -677,6 +711,135 @@ void TMpvDevice::SetOutputSize(int Width, int Height) {
 
 const std::uint8_t* TMpvDevice::FramePixels() const {
   return FFile.HasFrame ? FPixels.get() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// What the device accepts: checks of the media before and after it loads
+
+namespace {
+
+// A video track as the container describes it.
+struct TVideoTrack {
+  std::int64_t Id = -1;
+  std::int64_t Width = 0;
+  std::int64_t Height = 0;
+  std::int64_t Rotation = 0;  // clockwise, degrees
+  bool Default = false;
+};
+
+const mpv_node* MapField(const mpv_node& Map, const char* Key) {
+  if (Map.format != MPV_FORMAT_NODE_MAP) return nullptr;
+  for (int I = 0; I < Map.u.list->num; ++I)
+    if (std::strcmp(Map.u.list->keys[I], Key) == 0) return &Map.u.list->values[I];
+  return nullptr;
+}
+
+std::int64_t IntField(const mpv_node& Map, const char* Key) {
+  const mpv_node* Field = MapField(Map, Key);
+  return Field != nullptr && Field->format == MPV_FORMAT_INT64 ? Field->u.int64 : 0;
+}
+
+bool FlagField(const mpv_node& Map, const char* Key) {
+  const mpv_node* Field = MapField(Map, Key);
+  return Field != nullptr && Field->format == MPV_FORMAT_FLAG && Field->u.flag != 0;
+}
+
+std::string StringField(const mpv_node& Map, const char* Key) {
+  const mpv_node* Field = MapField(Map, Key);
+  return Field != nullptr && Field->format == MPV_FORMAT_STRING ? Field->u.string : "";
+}
+
+// The video track to play: the first one marked default, else the first
+// one; never a cover picture of an audio file. None when Id is -1.
+TVideoTrack ChooseVideoTrack(const mpv_node& Tracks) {
+  TVideoTrack Chosen;
+  if (Tracks.format != MPV_FORMAT_NODE_ARRAY) return Chosen;
+  for (int I = 0; I < Tracks.u.list->num; ++I) {
+    const mpv_node& Track = Tracks.u.list->values[I];
+    if (StringField(Track, "type") != "video" || FlagField(Track, "albumart")) continue;
+    const bool Default = FlagField(Track, "default");
+    if (Chosen.Id >= 0 && (Chosen.Default || !Default)) continue;
+    Chosen.Id = IntField(Track, "id");
+    Chosen.Width = IntField(Track, "demux-w");
+    Chosen.Height = IntField(Track, "demux-h");
+    Chosen.Rotation = IntField(Track, "demux-rotation");
+    Chosen.Default = Default;
+  }
+  return Chosen;
+}
+
+// The filter that turns the picture upright, for a clockwise rotation in
+// degrees, taken to the nearest quarter turn; empty for none.
+const char* UprightFilter(std::int64_t Rotation) {
+  switch (((Rotation % 360 + 360) % 360 + 45) / 90 % 4) {
+    case 1:
+      return "lavfi-transpose=dir=clock";
+    case 2:
+      return "lavfi-hflip,lavfi-vflip";
+    case 3:
+      return "lavfi-transpose=dir=cclock";
+    default:
+      return "";
+  }
+}
+
+// Demuxers of bare video streams: no index and no header with a length, so
+// the engine knows their length only as a guess from the bit rate, if at
+// all, and the position would run past it.
+bool IsBareVideoStream(const std::string& Format) {
+  static const char* const Bare[] = {"h264",  "hevc",       "mpegvideo", "m4v",       "cavsvideo", "vc1",
+                                     "h261",  "h263",       "dirac",     "avs2",      "avs3",      "obu",
+                                     "mjpeg", "mjpeg_2000", "dnxhd",     "ingenient", "rawvideo"};
+  for (const char* Name : Bare)
+    if (Format == Name) return true;
+  return false;
+}
+
+}  // namespace
+
+void TMpvDevice::OnPreloaded(std::uint64_t HookId) {
+  mpv_node Tracks;
+  if (mpv_get_property(FHandle, "track-list", MPV_FORMAT_NODE, &Tracks) >= 0) {
+    const TVideoTrack Video = ChooseVideoTrack(Tracks);
+    mpv_free_node_contents(&Tracks);
+    if (Video.Width > KMaxFrameSide || Video.Height > KMaxFrameSide || Video.Width * Video.Height > KMaxFramePixels) {
+      FFile.Refusal = "The picture is larger than the player shows (" + std::to_string(Video.Width) + " x " +
+                      std::to_string(Video.Height) + ")";
+    } else if (Video.Id >= 0) {
+      // The track chosen here is the one played, so that the filter fits it.
+      std::int64_t Id = Video.Id;
+      mpv_set_property(FHandle, "vid", MPV_FORMAT_INT64, &Id);
+      const char* Filter = UprightFilter(Video.Rotation);
+      if (*Filter != '\0' && mpv_set_property_string(FHandle, "vf", Filter) < 0)
+        FFile.Refusal = "The picture cannot be turned upright";
+    }
+  }
+  // Nothing is decoded of refused media: Open fails as soon as it sees it.
+  if (!FFile.Refusal.empty()) {
+    mpv_set_property_string(FHandle, "vid", "no");
+    mpv_set_property_string(FHandle, "aid", "no");
+  }
+  mpv_hook_continue(FHandle, HookId);
+}
+
+std::string TMpvDevice::CheckPlayable() {
+  // A track counts when its decoder has given something: a picture has
+  // reached the video output, or sound has its format.
+  std::int64_t Value = 0;
+  const bool Picture = mpv_get_property(FHandle, "video-out-params/w", MPV_FORMAT_INT64, &Value) >= 0 && Value > 0;
+  char* Sound = mpv_get_property_string(FHandle, "audio-params/format");
+  const bool HasSound = Sound != nullptr && *Sound != '\0';
+  mpv_free(Sound);
+  if (!Picture && !HasSound) return "Neither a picture nor sound could be decoded";
+  FFile.HasVideo = Picture;
+
+  char* Format = mpv_get_property_string(FHandle, "file-format");
+  const bool Bare = Format != nullptr && IsBareVideoStream(Format);
+  mpv_free(Format);
+  const std::optional<double> Duration = GetDouble("duration");
+  if (Bare || !Duration) return "The media's length is not known";
+  FFile.LengthAtOpen = ToMs(*Duration);
+  return "";
 }
 
 // ---------------------------------------------------------------------------

@@ -60,8 +60,12 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
 
   // Opens Path, which must name an existing regular file; anything else (a
   // folder, a FIFO, a device, a URL, a playlist) fails at once or when mpv
-  // says so. On success the device is stopped at position 0 with the first
-  // picture rendered.
+  // says so. So does media that names other files (concat scripts, HLS
+  // lists: nothing they name is opened), media with a picture over
+  // 8192 x 4320 or a side over 8192, with neither a decodable picture nor
+  // sound, or with no known length (bare elementary video streams). A
+  // picture with rotation metadata is shown upright. On success the device
+  // is stopped at position 0 with the first picture rendered.
   void Open(const std::string& Path) override;
   // Never hangs: an engine that does not stop within a bounded time is left
   // to finish on its own.
@@ -144,6 +148,15 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   // device stopped there and waits for the picture; returns the target.
   std::int32_t SeekAndWait(std::int32_t PositionMs, const char* Flags);
 
+  // What the device accepts, apart from the transport. At mpv's
+  // on_preloaded hook, before any decoder exists: refuses pictures beyond the
+  // frame limit, chooses the video track and the filter that turns it
+  // upright. After the load: the text of why the media cannot be played (no
+  // decodable picture or sound, no known length), empty when it can; sets
+  // FFile.HasVideo and FFile.LengthAtOpen.
+  void OnPreloaded(std::uint64_t HookId);
+  std::string CheckPlayable();
+
   bool GetFlag(const char* Name, bool Default);
   std::optional<double> GetDouble(const char* Name);
   void SetPause(bool Paused);
@@ -168,11 +181,12 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
     // The exact seek that follows a SeekFast, while it may still be running:
     // the count of seeks begun before it.
     std::optional<std::uint64_t> ExactPending;
-    std::string LastError;       // the newest error logged by mpv
+    std::string LastError;  // the newest error logged by mpv
     bool HasVideo = false;
     bool Stopped = false;                          // stopped by Open or Seek, until Play or Pause
     std::optional<std::int32_t> PositionOverride;  // the position Open or Seek left
-    std::int32_t LengthAtOpen = 0;                 // read only when mpv dropped the file
+    std::int32_t LengthAtOpen = 0;                 // the length, read once at open
+    std::string Refusal;                           // why OnPreloaded refused the media
     bool HasFrame = false;                         // the picture buffer holds a picture of it
     bool NewFrame = false;                         // rendered since the last Pump
   };
