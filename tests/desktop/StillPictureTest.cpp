@@ -5,17 +5,17 @@
 
 #include <chrono>
 
+#include "support/BarPlaces.h"
 #include "support/Clips.h"
 #include "support/RealPlayer.h"
 
 using namespace std::chrono_literals;
-
+using test::BarY;
+using test::Track;
 using test::TRealPlayer;
 using test::VideoArea1024;
 
 namespace {
-constexpr int BarY = 759;
-constexpr int Track = 32;
 
 void Drag(TRealPlayer& P, int From, int To) {
   P.Input.MouseMove(Track + From, BarY);

@@ -11,18 +11,17 @@
 #include <sstream>
 #include <thread>
 
+#include "support/BarPlaces.h"
 #include "support/Clips.h"
 #include "support/Desktop.h"
 #include "support/RealPlayer.h"
 
 using namespace std::chrono_literals;
-
+using test::BarY;
 using test::TClientWindow;
 using test::TWindowManagerKind;
 
 namespace {
-
-constexpr int BarY = 759;
 
 struct TStartOrder {
   TWindowManagerKind Kind;

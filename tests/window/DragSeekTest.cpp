@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+#include "support/BarPlaces.h"
 #include "support/Clips.h"
 #include "support/Harness.h"
 #include "support/RealPlayer.h"
@@ -13,11 +14,6 @@
 using namespace std::chrono_literals;
 using namespace test;
 using ui::TMouseButton;
-
-namespace {
-constexpr int BarY = 759;  // the bar's middle on a 768-pixel screen
-constexpr int Track = 32;  // the track's left edge
-}  // namespace
 
 // The drag seeks quickly; the exact picture the engine brings afterwards is
 // put on the screen without any further input, and playback resumes from

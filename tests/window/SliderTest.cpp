@@ -1,15 +1,11 @@
 // Seeking with the track and the thumb, and the time readout.
 #include <gtest/gtest.h>
 
+#include "support/BarPlaces.h"
 #include "support/Harness.h"
 
 using namespace test;
 using ui::TMouseButton;
-
-namespace {
-constexpr int BarY = 759;  // the bar's middle on a 768-pixel screen
-constexpr int Track = 32;  // the track's left edge
-}  // namespace
 
 TEST(Slider, ADragSeeksInProportionClampedToTheTrack) {
   struct TCase {

@@ -6,14 +6,13 @@
 #include <functional>
 
 #include "assets/BarImages.h"
+#include "support/BarPlaces.h"
 #include "support/Harness.h"
 
 using namespace test;
 using ui::TMouseButton;
 
 namespace {
-constexpr int BarY = 759;
-constexpr int Track = 32;
 
 bool Logged(const TPlayerHarness& H, const std::string& Entry) {
   return std::find(H.Media.Log.begin(), H.Media.Log.end(), Entry) != H.Media.Log.end();
