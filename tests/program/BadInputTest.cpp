@@ -14,6 +14,7 @@
 #include "support/Clips.h"
 #include "support/Files.h"
 #include "support/ProgramChild.h"
+#include "support/RealPlayer.h"
 
 namespace {
 
@@ -34,9 +35,10 @@ std::string CopyOfClip(const std::string& Name) {
   return Name;
 }
 
-// The first Percent % of the Wmv clip's bytes, as Name.
+// The first Percent % of the 20 s sample's bytes, as Name. Cut from the
+// 3 s clip, a tenth plays for 0.3 s and may end before the first look.
 std::string TruncatedClip(int Percent) {
-  const std::string All = test::ReadFile(ClipPath(TClip::Wmv));
+  const std::string All = test::ReadFile(test::SamplePath());
   const std::string Name = "cut" + std::to_string(Percent) + ".wmv";
   test::WriteFile(Scratch() + "/" + Name, All.substr(0, All.size() * Percent / 100));
   return Name;

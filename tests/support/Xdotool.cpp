@@ -56,7 +56,13 @@ void Collect(xcb_connection_t* Connection, xcb_window_t Parent, xcb_atom_t NetWm
   const xcb_window_t* Children = xcb_query_tree_children(Tree);
   const int Count = xcb_query_tree_children_length(Tree);
   for (int I = 0; I < Count; ++I) {
-    Out.push_back({std::to_string(Children[I]), NameOf(Connection, Children[I], NetWmName)});
+    bool Viewable = false;
+    if (xcb_get_window_attributes_reply_t* Attributes = xcb_get_window_attributes_reply(
+            Connection, xcb_get_window_attributes(Connection, Children[I]), nullptr)) {
+      Viewable = Attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+      free(Attributes);
+    }
+    Out.push_back({std::to_string(Children[I]), NameOf(Connection, Children[I], NetWmName), Viewable});
     Collect(Connection, Children[I], NetWmName, Out);
   }
   free(Tree);
@@ -86,7 +92,7 @@ std::vector<TXdotool::TWindow> TXdotool::Windows() const {
   return Found;
 }
 
-std::vector<std::string> TXdotool::SearchName(const std::string& Name) const {
+std::vector<std::string> TXdotool::SearchName(const std::string& Name, bool ViewableOnly) const {
   std::vector<std::string> Ids;
   std::regex Pattern;
   try {
@@ -95,14 +101,14 @@ std::vector<std::string> TXdotool::SearchName(const std::string& Name) const {
     Pattern = std::regex(std::regex_replace(Name, std::regex(R"([\^$.|?*+()\[\]{}\\])"), R"(\$&)"));
   }
   for (const TWindow& W : Windows())
-    if (std::regex_search(W.Name, Pattern)) Ids.push_back(W.Id);
+    if ((W.Viewable || !ViewableOnly) && std::regex_search(W.Name, Pattern)) Ids.push_back(W.Id);
   return Ids;
 }
 
 std::string TXdotool::WaitForWindow(const std::string& Name, std::chrono::milliseconds Timeout) const {
   const auto Deadline = std::chrono::steady_clock::now() + Timeout;
   for (;;) {
-    const std::vector<std::string> Ids = SearchName(Name);
+    const std::vector<std::string> Ids = SearchName(Name, true);
     if (!Ids.empty()) return Ids.front();
     if (std::chrono::steady_clock::now() >= Deadline) return {};
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

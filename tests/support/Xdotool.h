@@ -29,15 +29,19 @@ class TXdotool {
   struct TWindow {
     std::string Id;  // decimal, as xdotool takes it
     std::string Name;
+    // Mapped, with every ancestor mapped: on the screen for input to reach.
+    bool Viewable = false;
   };
   // Every window below the root, at any depth, with its name (empty if none).
   std::vector<TWindow> Windows() const;
   // Ids of the windows whose name matches the regular expression Name (a
   // search, as xdotool's: "^Title$" for the whole name). A Name that is no
-  // valid expression is taken literally.
-  std::vector<std::string> SearchName(const std::string& Name) const;
-  // Searches until a window matching Name exists or Timeout has passed;
-  // returns its id or an empty string.
+  // valid expression is taken literally. ViewableOnly leaves out windows
+  // that are not on the screen.
+  std::vector<std::string> SearchName(const std::string& Name, bool ViewableOnly = false) const;
+  // Searches until a window matching Name is on the screen (viewable) or
+  // Timeout has passed; returns its id or an empty string. A window that
+  // exists but is not yet mapped takes no input: a key sent to it is lost.
   std::string WaitForWindow(const std::string& Name, std::chrono::milliseconds Timeout) const;
 
  private:
