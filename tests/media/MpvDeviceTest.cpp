@@ -176,6 +176,16 @@ INSTANTIATE_TEST_SUITE_P(Clips, MpvDeviceOpenTest,
                            return std::string(test::ClipName(Info.param.Clip));
                          });
 
+// A recording without its length in the header (a browser's WebM) reads the
+// time of its last picture as its length, not the few seconds the engine
+// has read when it opens; it plays to that end (PlaybackTest).
+TEST_F(MpvDeviceTest, ARecordingWithoutALengthReadsItsLastPicturesTime) {
+  ASSERT_EQ(test::ProbeDurationSeconds(ClipPath(TClip::RecordedWebm)), 0) << "the clip states its length";
+  OpenClip(TClip::RecordedWebm);
+  EXPECT_GE(Device.Length(), 3000 - 80);
+  EXPECT_LE(Device.Length(), 3000);
+}
+
 // Opening another file replaces the first; closing clears everything, and
 // closing twice is harmless.
 TEST_F(MpvDeviceTest, ReopenAndClose) {
@@ -290,7 +300,8 @@ TEST_P(MpvDevicePlaybackTest, TheEndWakesTheLoop) {
   EXPECT_LT(NowMs() - Start, 3000) << "the end was only noticed late";
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, MpvDevicePlaybackTest, ::testing::Values(TClip::Wmv, TClip::OffsetMp4, TClip::Wav),
+INSTANTIATE_TEST_SUITE_P(Clips, MpvDevicePlaybackTest,
+                         ::testing::Values(TClip::Wmv, TClip::OffsetMp4, TClip::Wav, TClip::RecordedWebm),
                          [](const ::testing::TestParamInfo<TClip>& Info) {
                            return std::string(test::ClipName(Info.param));
                          });

@@ -35,11 +35,12 @@ std::string CopyOfClip(const std::string& Name) {
   return Name;
 }
 
-// The first Percent % of the 20 s sample's bytes, as Name. Cut from the
-// 3 s clip, a tenth plays for 0.3 s and may end before the first look.
-std::string TruncatedClip(int Percent) {
-  const std::string All = test::ReadFile(test::SamplePath());
-  const std::string Name = "cut" + std::to_string(Percent) + ".wmv";
+// The first Percent % of the bytes of the 3 s Wmv clip, or of the 20 s
+// sample where the cut must still be playing when it is first looked at (a
+// tenth of the clip plays for 0.3 s); returns its name.
+std::string TruncatedClip(int Percent, bool FromSample = false) {
+  const std::string All = test::ReadFile(FromSample ? test::SamplePath() : ClipPath(TClip::Wmv));
+  const std::string Name = std::string(FromSample ? "cutsample" : "cut") + std::to_string(Percent) + ".wmv";
   test::WriteFile(Scratch() + "/" + Name, All.substr(0, All.size() * Percent / 100));
   return Name;
 }
@@ -79,9 +80,9 @@ const TBadInput Cases[] = {
     {"EmptyFile", [] { return ClipPath(TClip::Empty); }, TOutcome::CannotPlay},
     {"TextFile", [] { return ClipPath(TClip::Text); }, TOutcome::CannotPlay},
     {"RandomBytes", [] { return ClipPath(TClip::Corrupt); }, TOutcome::CannotPlay},
-    {"TruncatedTo10Percent", [] { return TruncatedClip(10); }, TOutcome::Plays},
-    {"TruncatedTo50Percent", [] { return TruncatedClip(50); }, TOutcome::Plays},
-    {"TruncatedTo99Percent", [] { return TruncatedClip(99); }, TOutcome::Plays},
+    {"TruncatedTo10Percent", [] { return TruncatedClip(10, true); }, TOutcome::Plays},
+    {"TruncatedTo50Percent", [] { return TruncatedClip(50, true); }, TOutcome::Plays},
+    {"TruncatedTo99Percent", [] { return TruncatedClip(99, true); }, TOutcome::Plays},
     {"Fifo", [] { return ClipPath(TClip::Fifo); }, TOutcome::CannotPlay},
     {"DeviceNode", [] { return std::string("/dev/zero"); }, TOutcome::CannotPlay},
     {"UnreadableFile",

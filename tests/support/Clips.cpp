@@ -230,6 +230,15 @@ std::string Make(TClip Clip, const std::string& Dir) {
       fs::remove(Stored);
       return Out;
     }
+    case TClip::RecordedWebm: {
+      const std::string Out = Base + ".webm";
+      RunFfmpeg(
+          "-f lavfi -i testsrc2=size=320x240:rate=25:duration=3 "
+          "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 "
+          "-c:v libvpx -deadline realtime -b:v 300k -c:a libopus -f webm -live 1",
+          Out);
+      return Out;
+    }
     case TClip::RawH264:
     case TClip::RawHevc:
     case TClip::RawM2v: {
@@ -309,6 +318,8 @@ const char* ClipName(TClip Clip) {
       return "Rotated270";
     case TClip::Rotated90Hd:
       return "Rotated90Hd";
+    case TClip::RecordedWebm:
+      return "RecordedWebm";
     case TClip::RawH264:
       return "RawH264";
     case TClip::RawHevc:

@@ -33,6 +33,10 @@ enum class TClip {
   Rotated180,
   Rotated270,
   Rotated90Hd,
+  // A WebM as a browser or screen recorder writes it while recording: 3 s,
+  // 320 x 240, 25 fps VP8 and a 440 Hz Opus tone, with no length and no
+  // index in its header.
+  RecordedWebm,
   // Bare elementary streams without a container, 3 s at 25 fps, 320 x 240.
   RawH264,
   RawHevc,

@@ -104,6 +104,12 @@ constexpr TEngineOption KEngineOptions[] = {
     {"load-unsafe-playlists", "no", true},
     {"access-references", "no", true},
     {"ordered-chapters", "no", true},
+    // A Matroska or WebM file written as it was recorded (a browser's or a
+    // screen recorder's) has no length in its header, and the engine would
+    // take the few seconds it has read for the whole. This reads the last
+    // picture's time near the end of the file instead: a few more reads at
+    // open, about the same time on a 90 MB file.
+    {"demuxer-mkv-probe-video-duration", "yes", true},
     // The engine's demuxers open no file of their own: every format that
     // names others (concat scripts, HLS and DASH lists, image sequences,
     // IMF packages, MOV references) fails at that first reference, before
