@@ -16,6 +16,7 @@
 
 #include "media/mpv/MpvDevice.h"
 #include "support/Clips.h"
+#include "support/Files.h"
 #include "support/WakeSignal.h"
 
 namespace {
@@ -234,6 +235,53 @@ TEST_F(MpvDeviceTest, PlayAndPause) {
   Device.Play();
   EXPECT_EQ(Device.Mode(), media::dmPlaying);
   EXPECT_TRUE(PumpUntil([&] { return Device.Position() > PausedAt + 100; }, 3000));
+}
+
+// The voluntary context switches of the engine's core threads so far: each
+// synchronous read of the core's state wakes one.
+std::int64_t CoreThreadSwitches() {
+  std::int64_t Total = 0;
+  for (const auto& Task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (test::ReadFile(Task.path() / "comm") != "mpv/mpv core\n") continue;
+    const std::string Status = test::ReadFile(Task.path() / "status");
+    const std::string Key = "voluntary_ctxt_switches:";
+    const std::size_t At = Status.find(Key);
+    if (At != std::string::npos) Total += std::stoll(Status.substr(At + Key.size()));
+  }
+  return Total;
+}
+
+// The window reads the mode and the position several times a tick. A paused
+// device answers them without waking the engine's core for each (a paused
+// player costs no CPU), and still reads fresh after its own commands.
+TEST_F(MpvDeviceTest, APausedDeviceAnswersWithoutWakingTheCore) {
+  OpenClip(TClip::Wmv);
+  Device.Play();
+  ASSERT_TRUE(PumpUntil([&] { return Device.Position() >= 300; }, 3000)) << "playback does not advance";
+  Device.Pause();
+  PumpFor(300);
+  const std::int32_t PausedAt = Device.Position();
+  ASSERT_GT(CoreThreadSwitches(), 0) << "the core thread is not found";
+
+  const std::int64_t Before = CoreThreadSwitches();
+  for (int Tick = 0; Tick < 100; ++Tick) {
+    Device.Pump();
+    EXPECT_EQ(Device.Mode(), media::dmPaused);
+    EXPECT_EQ(Device.Position(), PausedAt);
+    EXPECT_EQ(Device.Position(), PausedAt);
+  }
+  EXPECT_LT(CoreThreadSwitches() - Before, 30) << "300 reads woke the core";
+
+  Device.Play();
+  EXPECT_EQ(Device.Mode(), media::dmPlaying);
+  EXPECT_TRUE(PumpUntil([&] { return Device.Position() > PausedAt + 100; }, 3000));
+  // Played to the end while the reads were last taken paused.
+  Device.Pause();
+  EXPECT_EQ(Device.Mode(), media::dmPaused);
+  Device.Seek(Device.Length() - 200);
+  Device.Play();
+  ASSERT_TRUE(PumpUntil([&] { return Device.Mode() == media::dmStopped; }, 3000)) << "the end never came";
+  EXPECT_EQ(Device.Position(), Device.Length());
 }
 
 class MpvDevicePlaybackTest : public MpvDeviceTest, public ::testing::WithParamInterface<TClip> {};

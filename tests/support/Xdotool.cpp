@@ -57,8 +57,8 @@ void Collect(xcb_connection_t* Connection, xcb_window_t Parent, xcb_atom_t NetWm
   const int Count = xcb_query_tree_children_length(Tree);
   for (int I = 0; I < Count; ++I) {
     bool Viewable = false;
-    if (xcb_get_window_attributes_reply_t* Attributes = xcb_get_window_attributes_reply(
-            Connection, xcb_get_window_attributes(Connection, Children[I]), nullptr)) {
+    if (xcb_get_window_attributes_reply_t* Attributes =
+            xcb_get_window_attributes_reply(Connection, xcb_get_window_attributes(Connection, Children[I]), nullptr)) {
       Viewable = Attributes->map_state == XCB_MAP_STATE_VIEWABLE;
       free(Attributes);
     }

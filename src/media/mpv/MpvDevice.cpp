@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -194,6 +195,9 @@ struct TMpvDevice::TSignals {
   std::condition_variable Changed;
   bool EventsPending = false;
   bool FramePending = false;
+  // Every call of the core's wakeup callback, ever: a read of the core's
+  // state made since the last one may stand (TMpvDevice::TCoreReads).
+  std::atomic<std::uint64_t> EventWakes{0};
   std::function<void()> Wake;
 
   // What a callback's context names: the flag it raises.
@@ -216,6 +220,7 @@ void TMpvDevice::OnMpvSignal(void* Context) {
     std::lock_guard<std::mutex> Guard(Signals.Lock);
     Signals.*(Source->Pending) = true;
   }
+  if (Source == &Signals.Events) Signals.EventWakes.fetch_add(1, std::memory_order_release);
   Signals.Changed.notify_all();
   if (Signals.Wake) Signals.Wake();
 }
@@ -428,6 +433,7 @@ void TMpvDevice::Close() {
 // Transport
 
 void TMpvDevice::SetPause(bool Paused) {
+  FFile.Reads = TCoreReads{};
   int Flag = Paused ? 1 : 0;
   const int R = mpv_set_property(FHandle, "pause", MPV_FORMAT_FLAG, &Flag);
   if (R < 0) throw EMediaError(mpv_error_string(R));
@@ -451,6 +457,7 @@ void TMpvDevice::Play() {
 
 void TMpvDevice::SetPlaybackSpeed(double Speed) {
   if (!FHandle) return;
+  FFile.Reads = TCoreReads{};
   mpv_set_property(FHandle, "speed", MPV_FORMAT_DOUBLE, &Speed);
 }
 
@@ -481,6 +488,8 @@ std::uint64_t TMpvDevice::StartSeek(std::int32_t Target, const char* Flags) {
   SetPause(true);
   DrainEvents();
   const std::uint64_t SeeksBefore = FFile.Seeks;
+  // The seek below changes the position without a wake-up of its own yet.
+  FFile.Reads = TCoreReads{};
   mpv_node Args[3];
   Args[0].format = MPV_FORMAT_STRING;
   Args[0].u.string = const_cast<char*>("seek");
@@ -557,15 +566,58 @@ std::int32_t TMpvDevice::Position() {
   if (FFile.PositionOverride) return *FFile.PositionOverride;
   const std::int32_t LengthMs = Length();
   // mpv's time-pos stops a frame short of the duration at the end.
-  if (FFile.Ended || GetFlag("eof-reached", false)) return LengthMs;
-  const std::optional<double> Time = GetDouble("time-pos");
+  if (FFile.Ended || EofReached()) return LengthMs;
+  const std::optional<double> Time = TimePos();
   return std::min(Time ? ToMs(*Time) : 0, LengthMs);
 }
 
 int TMpvDevice::Mode() {
   if (!FFile.Open) return dmNotReady;
-  if (FFile.Ended || FFile.Stopped || GetFlag("eof-reached", false)) return dmStopped;
-  return GetFlag("pause", true) ? dmPaused : dmPlaying;
+  if (FFile.Ended || FFile.Stopped || EofReached()) return dmStopped;
+  return Paused() ? dmPaused : dmPlaying;
+}
+
+// ---------------------------------------------------------------------------
+// The core's transport state. Each read is a synchronous round trip to the
+// core's thread; the window reads the mode and the position several times a
+// tick. While the core stands paused, only an event (a seek's, the end's, a
+// loss of the file) or a command of the device's own changes them, so the
+// reads made since the last of those stand: a paused player wakes the core
+// for none of them.
+
+void TMpvDevice::ForgetStaleReads() {
+  const std::uint64_t Wakes = FSignals->EventWakes.load(std::memory_order_acquire);
+  if (FFile.Reads.Paused && FFile.Reads.EventWakes == Wakes) return;
+  FFile.Reads = TCoreReads{};
+  FFile.Reads.EventWakes = Wakes;
+}
+
+bool TMpvDevice::EofReached() {
+  ForgetStaleReads();
+  if (!FFile.Reads.Eof) FFile.Reads.Eof = GetFlag("eof-reached", false);
+  return *FFile.Reads.Eof;
+}
+
+bool TMpvDevice::Paused() {
+  ForgetStaleReads();
+  if (FFile.Reads.Paused) return true;
+  const bool Paused = GetFlag("pause", true);
+  // Reads taken from here on stand while nothing wakes the core's client.
+  // Not while events wait to be drained: mpv calls the wakeup callback only
+  // for the first event after a drain, so a later one would go unnoticed.
+  bool Queued = true;
+  {
+    std::lock_guard<std::mutex> Guard(FSignals->Lock);
+    Queued = FSignals->EventsPending;
+  }
+  FFile.Reads.Paused = Paused && !Queued;
+  return Paused;
+}
+
+std::optional<double> TMpvDevice::TimePos() {
+  ForgetStaleReads();
+  if (!FFile.Reads.TimePos) FFile.Reads.TimePos = GetDouble("time-pos");
+  return *FFile.Reads.TimePos;
 }
 
 ui::IVideoSource* TMpvDevice::Video() {

@@ -161,12 +161,30 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   std::optional<double> GetDouble(const char* Name);
   void SetPause(bool Paused);
 
+  // The core's eof-reached, pause and time-pos, read at most once while the
+  // core stands paused with nothing new (TCoreReads).
+  void ForgetStaleReads();
+  bool EofReached();
+  bool Paused();
+  std::optional<double> TimePos();
+
   int FOpenTimeoutMs;
   // Shared with mpv's callbacks, which only signal through it.
   std::shared_ptr<TSignals> FSignals;
 
   mpv_handle* FHandle = nullptr;
   mpv_render_context* FRender = nullptr;
+
+  // What the device last read of the core's transport state. The reads
+  // stand while the core is known to stand paused and its wakeup callback
+  // has not been called since (Paused is then true); any command of the
+  // device's own clears them.
+  struct TCoreReads {
+    std::uint64_t EventWakes = 0;  // TSignals::EventWakes when they began
+    bool Paused = false;
+    std::optional<bool> Eof;
+    std::optional<std::optional<double>> TimePos;
+  };
 
   // The state of the open file, which Close resets in one assignment.
   struct TFile {
@@ -189,6 +207,7 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
     std::string Refusal;                           // why OnPreloaded refused the media
     bool HasFrame = false;                         // the picture buffer holds a picture of it
     bool NewFrame = false;                         // rendered since the last Pump
+    TCoreReads Reads;
   };
   TFile FFile;
 
