@@ -176,11 +176,13 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   mpv_render_context* FRender = nullptr;
 
   // What the device last read of the core's transport state. The reads
-  // stand while the core is known to stand paused and its wakeup callback
-  // has not been called since (Paused is then true); any command of the
+  // stand while the core's wakeup callback has not been called since and
+  // either the core is known to stand paused (Paused is then true) or they
+  // are under 5 ms old (one tick's reads while playing); any command of the
   // device's own clears them.
   struct TCoreReads {
     std::uint64_t EventWakes = 0;  // TSignals::EventWakes when they began
+    std::int64_t AtMs = 0;         // when they began, on the steady clock
     bool Paused = false;
     std::optional<bool> Eof;
     std::optional<std::optional<double>> TimePos;
