@@ -433,6 +433,8 @@ void TMpvDevice::Close() {
 // Transport
 
 void TMpvDevice::SetPause(bool Paused) {
+  // Every command changes what the reads saw; seeks pause first, so this
+  // clears them for those too.
   FFile.Reads = TCoreReads{};
   int Flag = Paused ? 1 : 0;
   const int R = mpv_set_property(FHandle, "pause", MPV_FORMAT_FLAG, &Flag);
@@ -488,8 +490,6 @@ std::uint64_t TMpvDevice::StartSeek(std::int32_t Target, const char* Flags) {
   SetPause(true);
   DrainEvents();
   const std::uint64_t SeeksBefore = FFile.Seeks;
-  // The seek below changes the position without a wake-up of its own yet.
-  FFile.Reads = TCoreReads{};
   mpv_node Args[3];
   Args[0].format = MPV_FORMAT_STRING;
   Args[0].u.string = const_cast<char*>("seek");
