@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "entry/Program.h"
+#include "entry/Session.h"
 #include "media/MediaPlayer.h"
 #include "media/mpv/MpvDevice.h"
 #include "ui/sdl/SdlPlatform.h"
@@ -370,6 +371,10 @@ void WriteStats(const TOptions& Options, const TBenchPlatform& Bench) {
 }  // namespace
 
 int main(int Argc, char** Argv) {
+  // As the program starts: no bus or sound server is started on its behalf.
+  OpenStandardDescriptors();
+  IgnoreBrokenPipes();
+  KeepToTheSession();
   const TOptions Options = ParseOptions(Argc, Argv);
   std::unique_ptr<TSdlPlatform> Sdl;
   try {

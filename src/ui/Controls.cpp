@@ -211,7 +211,7 @@ void TPanel::Resized() {
 }
 
 void TPanel::Paint(ICanvas& Canvas, const TRect& Rect, const TRect& Clip) {
-  if (FVideo && FVideo->FramePixels()) {
+  if (FVideo && FVideo->HasFrame()) {
     Canvas.DrawVideo(*FVideo, Rect, Clip);
   } else {
     Canvas.FillRect(Rect, Color, Clip);

@@ -10,12 +10,25 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ui/Clock.h"
 #include "ui/Types.h"
 
 namespace ui {
+
+// Memory a canvas lends a video source to render its pictures straight
+// into: the window's own image, where a picture would otherwise be copied
+// to. Rows Stride bytes apart, Width x Height pixels, bgr0. The canvas takes
+// the loan back by setting Pixels to null, after which the memory may be
+// gone; the source looks before every use.
+struct TFrameTarget {
+  std::uint8_t* Pixels = nullptr;
+  int Stride = 0;
+  int Width = 0;
+  int Height = 0;
+};
 
 // A source of video frames shown inside a panel. Frames are 32-bit pixels,
 // bytes blue, green, red, unused ("bgr0"), of the size last asked for with
@@ -24,14 +37,32 @@ class IVideoSource {
  public:
   virtual ~IVideoSource() = default;
   virtual void SetOutputSize(int Width, int Height) = 0;
+  // Whether there is a picture to show: FramePixels() would not be null.
+  virtual bool HasFrame() const = 0;
   // The newest complete frame, or null while there is none. Valid until the
-  // next call into the source.
-  virtual const std::uint8_t* FramePixels() const = 0;
+  // next call into the source. Asking for it ends a loan (LendTarget).
+  virtual const std::uint8_t* FramePixels() = 0;
   virtual int FrameWidth() const = 0;
   virtual int FrameHeight() const = 0;
   virtual int FrameStride() const = 0;
-  // Changes whenever FramePixels() holds a new picture.
+  // Changes whenever a new picture is rendered, into FramePixels() or into
+  // a lent target.
   virtual std::uint64_t FrameSerial() const = 0;
+
+  // Renders every picture from now on into Target while it is lent and of
+  // the output size, instead of the source's own buffer, and the current
+  // picture into it at once; null ends a loan. The source keeps its share of
+  // Target exactly as long as it renders there, so the lender can tell by
+  // the share count whether the loan is still taken. False from a source
+  // that renders only into its own buffer (the default): the canvas copies
+  // from FramePixels() then.
+  virtual bool LendTarget(std::shared_ptr<const TFrameTarget> Target) {
+    (void)Target;
+    return false;
+  }
+  // Renders the current picture into the lent target again, after something
+  // else was drawn over it there.
+  virtual void RenderAgain() {}
 };
 
 // Draws one frame. Rectangles are in window client pixels; nothing is drawn

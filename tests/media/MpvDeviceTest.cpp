@@ -578,6 +578,76 @@ TEST_F(MpvDeviceTest, PicturesFlowWhilePlayingOnly) {
   EXPECT_NE(Device.FramePixels(), nullptr);
 }
 
+// A lent target gets the current picture at once and every new one after,
+// within its rows, until the lender takes it back, the size changes or the
+// pixels are asked for; the device then holds no share of it, writes no more
+// into it, and its own buffer shows the picture.
+TEST_F(MpvDeviceTest, ALentTargetGetsThePicturesUntilItIsGivenBack) {
+  OpenClip(TClip::Wmv);
+  constexpr int W = 64, H = 48, Stride = W * 4 + 32;
+  constexpr std::uint8_t Unwritten = 0xA5;
+  std::vector<std::uint8_t> Memory(std::size_t(Stride) * H, Unwritten);
+  const auto Lend = [&] { return std::make_shared<ui::TFrameTarget>(ui::TFrameTarget{Memory.data(), Stride, W, H}); };
+  const auto Untouched = [&] {
+    return std::all_of(Memory.begin(), Memory.end(), [](auto B) { return B == Unwritten; });
+  };
+  const auto PaddingUntouched = [&] {
+    for (int Y = 0; Y < H; ++Y)
+      for (int X = W * 4; X < Stride; ++X)
+        if (Memory[std::size_t(Y) * Stride + X] != Unwritten) return false;
+    return true;
+  };
+  const auto SameAsBuffer = [&] {
+    const std::uint8_t* Own = Device.FramePixels();
+    for (int Y = 0; Y < H; ++Y)
+      if (!std::equal(Own + std::size_t(Y) * Device.FrameStride(), Own + std::size_t(Y) * Device.FrameStride() + W * 4,
+                      Memory.begin() + std::ptrdiff_t(Y) * Stride))
+        return false;
+    return true;
+  };
+  Device.SetOutputSize(W, H);
+  const auto WaitForPictures = [&](int Count) {
+    const std::uint64_t Start = Device.FrameSerial();
+    return PumpUntil([&] { return Device.FrameSerial() >= Start + Count; }, 3000);
+  };
+
+  // The current picture at once, within its rows; asking for the pixels
+  // gives the loan back, and the buffer holds the same picture.
+  auto Target = Lend();
+  ASSERT_TRUE(Device.LendTarget(Target));
+  EXPECT_EQ(Target.use_count(), 2);
+  EXPECT_FALSE(Untouched());
+  EXPECT_TRUE(PaddingUntouched());
+  EXPECT_TRUE(SameAsBuffer());
+  EXPECT_EQ(Target.use_count(), 1) << "asking for the pixels keeps the loan";
+
+  // New pictures while playing go to the target.
+  Target = Lend();
+  ASSERT_TRUE(Device.LendTarget(Target));
+  Device.Play();
+  std::fill(Memory.begin(), Memory.end(), Unwritten);
+  ASSERT_TRUE(WaitForPictures(3));
+  EXPECT_FALSE(Untouched());
+  EXPECT_TRUE(PaddingUntouched());
+
+  // Taken back by the lender: nothing more is written there.
+  Target->Pixels = nullptr;
+  std::fill(Memory.begin(), Memory.end(), Unwritten);
+  ASSERT_TRUE(WaitForPictures(3));
+  EXPECT_TRUE(Untouched());
+  EXPECT_EQ(Target.use_count(), 1);
+
+  // A new output size gives back a target of the old one.
+  Target = Lend();
+  ASSERT_TRUE(Device.LendTarget(Target));
+  Device.SetOutputSize(W * 2, H * 2);
+  std::fill(Memory.begin(), Memory.end(), Unwritten);
+  ASSERT_TRUE(WaitForPictures(3));
+  EXPECT_TRUE(Untouched());
+  EXPECT_EQ(Target.use_count(), 1);
+  EXPECT_NE(Device.FramePixels(), nullptr);
+}
+
 // Pump reports each new picture once, and FrameSerial moves with it.
 TEST_F(MpvDeviceTest, PumpReportsEachNewPicture) {
   OpenClip(TClip::Wmv);

@@ -49,7 +49,8 @@ bool Near(std::uint32_t A, std::uint32_t B, int Tolerance) {
 class TFakeVideo : public IVideoSource {
  public:
   void SetOutputSize(int, int) override {}
-  const std::uint8_t* FramePixels() const override { return FPixels.empty() ? nullptr : FPixels.data(); }
+  bool HasFrame() const override { return !FPixels.empty(); }
+  const std::uint8_t* FramePixels() override { return FPixels.empty() ? nullptr : FPixels.data(); }
   int FrameWidth() const override { return FWidth; }
   int FrameHeight() const override { return FHeight; }
   int FrameStride() const override { return FStride; }
@@ -80,6 +81,51 @@ class TFakeVideo : public IVideoSource {
   std::vector<std::uint8_t> FPixels;
   int FWidth = 0, FHeight = 0, FStride = 0;
   std::uint64_t FSerial = 0;
+};
+
+// A source that renders straight into a lent target, as the engine does:
+// each picture one solid colour. Counts the loans and the renders asked for.
+class TLendingVideo : public TFakeVideo {
+ public:
+  bool LendTarget(std::shared_ptr<const TFrameTarget> Target) override {
+    ++Loans;
+    FTarget = std::move(Target);
+    Render();
+    return true;
+  }
+  void RenderAgain() override {
+    ++Renders;
+    Render();
+  }
+  // A new picture, rendered where pictures go, as the engine's pump does.
+  void NewPicture(int Width, int Height, TColor Color) {
+    FColor = Color;
+    Paint(Width, Height, Color, Color);
+    Render();
+  }
+  // Drops the share of the target, as a source that is gone.
+  void Forget() { FTarget.reset(); }
+  bool Lent() const { return FTarget && FTarget->Pixels; }
+
+  int Loans = 0;
+  int Renders = 0;
+
+ private:
+  void Render() {
+    if (!Lent()) return;
+    for (int Y = 0; Y < FTarget->Height; ++Y) {
+      std::uint8_t* Row = FTarget->Pixels + std::size_t(Y) * FTarget->Stride;
+      for (int X = 0; X < FTarget->Width; ++X) {
+        Row[X * 4] = BlueOf(FColor);
+        Row[X * 4 + 1] = GreenOf(FColor);
+        Row[X * 4 + 2] = RedOf(FColor);
+        Row[X * 4 + 3] = 0;
+      }
+    }
+  }
+
+  std::shared_ptr<const TFrameTarget> FTarget;
+  TColor FColor = clBlack;
 };
 
 // A display of the given size with the platform started on it.
@@ -324,6 +370,95 @@ TEST(SdlPlatformTest, TexturesFollowTheirSources) {
   ASSERT_EQ(Shot.Width, 640);
   EXPECT_TRUE(Near(Left(Shot), clWhite, 2)) << Hex(Left(Shot));
   EXPECT_TRUE(Near(Right(Shot), clRed, 2)) << Hex(Right(Shot));
+}
+
+// A source that can render into the window's image gets the memory of its
+// place lent once and renders there; the canvas copies nothing, asks for the
+// picture again only where drawing spoilt it and this frame does not cover
+// it again, never lends what a clip cuts, and takes the loan back when the
+// window's image is made again at a new size.
+TEST(SdlPlatformTest, VideoRendersStraightIntoTheWindowWhereNothingSpoilsIt) {
+  TLiveDisplay S(640, 480);
+  const std::string Title = "Corvelle lending window";
+  S.OpenWindow(Title);
+  const TRect All = TRect::FromBounds(0, 0, 640, 480);
+  const TRect VideoRect = TRect::FromBounds(40, 40, 320, 240);
+  const TRect Bar = TRect::FromBounds(40, 240, 320, 40);
+  TLendingVideo Video;
+  TColor Marker = clRed;
+  const auto Frame = [&](bool WithBar, const TRect& Clip = TRect::FromBounds(0, 0, 640, 480)) {
+    Marker = Marker == clRed ? clGreen : clRed;
+    return S.DrawUntilShown(
+        [&](ICanvas& C) {
+          C.FillRect(All, clBlack, All);
+          C.FillRect(TRect::FromBounds(600, 400, 10, 10), Marker, All);
+          C.DrawVideo(Video, VideoRect, Clip);
+          if (WithBar) C.FillRect(Bar, clWhite, All);
+        },
+        [&](const test::TScreenImage& I) { return I.Width == 640 && I.Pixel(605, 405) == Marker; });
+  };
+  const auto Picture = [](const test::TScreenImage& I) { return I.Pixel(200, 100); };
+  const auto UnderBar = [](const test::TScreenImage& I) { return I.Pixel(200, 260); };
+
+  Video.NewPicture(320, 240, clBlue);
+  test::TScreenImage Shot = Frame(true);
+  ASSERT_EQ(Shot.Width, 640);
+  EXPECT_EQ(Picture(Shot), clBlue);
+  EXPECT_EQ(UnderBar(Shot), clWhite);
+  EXPECT_EQ(Video.Loans, 1);
+  EXPECT_EQ(Video.Renders, 0);
+
+  // The bar again over its own spot: nothing to render again.
+  Shot = Frame(true);
+  EXPECT_EQ(UnderBar(Shot), clWhite);
+  EXPECT_EQ(Video.Renders, 0);
+
+  // The bar gone: the picture again where it was, once.
+  Shot = Frame(false);
+  EXPECT_EQ(UnderBar(Shot), clBlue);
+  EXPECT_EQ(Video.Renders, 1);
+  Shot = Frame(false);
+  EXPECT_EQ(Video.Renders, 1);
+
+  // A new picture rendered by the source shows without being asked for.
+  Video.NewPicture(320, 240, clYellow);
+  Shot = Frame(true);
+  EXPECT_EQ(Picture(Shot), clYellow);
+  EXPECT_EQ(UnderBar(Shot), clWhite);
+  Shot = Frame(false);
+  EXPECT_EQ(UnderBar(Shot), clYellow);
+  EXPECT_EQ(Video.Renders, 2);
+  EXPECT_EQ(Video.Loans, 1);
+
+  // A clip that cuts the picture: copied within the clip, nothing lent.
+  Shot = Frame(false, TRect::FromBounds(0, 0, 200, 480));
+  EXPECT_EQ(Shot.Pixel(100, 100), clYellow);
+  EXPECT_EQ(Shot.Pixel(300, 100), clBlack);
+  EXPECT_EQ(Video.Loans, 1);
+
+  // A source that gave the loan back is lent the memory again.
+  Video.Forget();
+  Shot = Frame(false);
+  EXPECT_EQ(Picture(Shot), clYellow);
+  EXPECT_EQ(Video.Loans, 2);
+
+  // A new window size: the loan is taken back as SDL reports it, before the
+  // image is made again, and the new image is lent.
+  const std::string Window = S.Input.WaitForWindow(Title, 3s);
+  ASSERT_FALSE(Window.empty());
+  ASSERT_EQ(S.Input.Run({"windowsize", Window, "600", "440"}), 0);
+  TInputEvent Event;
+  ASSERT_TRUE(S.WaitForKind(TInputKind::Resize, Event));
+  EXPECT_FALSE(Video.Lent());
+  Shot = S.DrawUntilShown(
+      [&](ICanvas& C) {
+        C.FillRect(All, clBlack, All);
+        C.DrawVideo(Video, VideoRect, All);
+      },
+      [&](const test::TScreenImage& I) { return I.Pixel(200, 100) == clYellow; });
+  EXPECT_EQ(Picture(Shot), clYellow);
+  EXPECT_EQ(Video.Loans, 3);
+  EXPECT_TRUE(Video.Lent());
 }
 
 struct TClickCase {

@@ -104,8 +104,8 @@ std::uint64_t TFakeMediaDevice::FrameSerial() const {
   return (FSeeks << 32) + (FExactPending ? 0 : 1) + 2 * std::uint64_t(FBase / 100);
 }
 
-const std::uint8_t* TFakeMediaDevice::FramePixels() const {
-  const_cast<TFakeMediaDevice*>(this)->Advance();
+const std::uint8_t* TFakeMediaDevice::FramePixels() {
+  Advance();
   const std::int32_t Shown = FExactPending ? FBase / FMedia.KeyFrameInterval * FMedia.KeyFrameInterval : FBase;
   // One grey level per tenth of a second of media.
   const std::uint8_t Level = std::uint8_t(Shown / 100);

@@ -64,7 +64,8 @@ class TFakeMediaDevice : public media::IMediaDevice, public ui::IVideoSource {
   // IVideoSource: a one-pixel picture whose colour changes with the position
   // of the picture shown: the position, or the key frame a SeekFast shows.
   void SetOutputSize(int, int) override {}
-  const std::uint8_t* FramePixels() const override;
+  bool HasFrame() const override { return true; }
+  const std::uint8_t* FramePixels() override;
   int FrameWidth() const override { return 1; }
   int FrameHeight() const override { return 1; }
   int FrameStride() const override { return 4; }

@@ -705,37 +705,70 @@ bool TMpvDevice::RenderIfDue() {
     FSignals->FramePending = false;
   }
   if ((mpv_render_context_update(FRender) & MPV_RENDER_UPDATE_FRAME) == 0) return false;
-  return RenderFrame(false);
+  return RenderFrame(TRender::Due);
 }
 
-bool TMpvDevice::RenderFrame(bool Resized) {
-  if (!FPixels) {
+bool TMpvDevice::RenderFrame(TRender Kind, bool ToBuffer) {
+  const ui::TFrameTarget* Into = ToBuffer ? nullptr : Target();
+  if (!Into && !FPixels) {
     const std::size_t Bytes = static_cast<std::size_t>(FStride) * static_cast<std::size_t>(FHeight);
     FPixels.reset(static_cast<std::uint8_t*>(std::aligned_alloc(64, Bytes)));
     if (!FPixels) throw std::bad_alloc();
   }
   // mpv asks for redraws of the picture it showed last (after a seek, for
   // one); they are rendered, as mpv waits for them, but are no new picture.
+  // Without a frame queued mpv renders the last one again.
   mpv_render_frame_info Next{};
-  const bool Redraw = mpv_render_context_get_info(FRender, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &Next}) >= 0 &&
-                      (Next.flags & MPV_RENDER_FRAME_INFO_REDRAW) != 0;
+  const bool Queued = mpv_render_context_get_info(FRender, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &Next}) >= 0;
+  const bool Redraw = Queued && (Next.flags & MPV_RENDER_FRAME_INFO_REDRAW) != 0;
   int Size[2] = {FWidth, FHeight};
-  std::size_t Stride = static_cast<std::size_t>(FStride);
+  std::size_t Stride = static_cast<std::size_t>(Into ? Into->Stride : FStride);
   int BlockForTargetTime = 0;
   mpv_render_param Params[] = {
       {MPV_RENDER_PARAM_SW_SIZE, Size},
       {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("bgr0")},
       {MPV_RENDER_PARAM_SW_STRIDE, &Stride},
-      {MPV_RENDER_PARAM_SW_POINTER, FPixels.get()},
+      {MPV_RENDER_PARAM_SW_POINTER, Into ? Into->Pixels : FPixels.get()},
       {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &BlockForTargetTime},
       {MPV_RENDER_PARAM_INVALID, nullptr},
   };
   if (mpv_render_context_render(FRender, Params) < 0) return false;
-  if (Redraw && FFile.HasFrame && !Resized) return false;
+  FInTarget = Into != nullptr;
+  bool New = true;
+  switch (Kind) {
+    case TRender::Due:
+      New = !(Redraw && FFile.HasFrame);
+      break;
+    case TRender::Repeat:
+      New = (Queued && !Redraw) || !FFile.HasFrame;
+      break;
+    case TRender::Resized:
+      break;
+  }
+  if (!New) return false;
   FFile.HasFrame = true;
   FFile.NewFrame = true;
   ++FSerial;
   return true;
+}
+
+const ui::TFrameTarget* TMpvDevice::Target() {
+  if (FTarget && (FTarget->Pixels == nullptr || FTarget->Width != FWidth || FTarget->Height != FHeight)) {
+    FTarget.reset();
+    FInTarget = false;
+  }
+  return FTarget.get();
+}
+
+bool TMpvDevice::LendTarget(std::shared_ptr<const ui::TFrameTarget> Lent) {
+  FTarget = std::move(Lent);
+  if (Target() == nullptr) return true;
+  RenderAgain();
+  return true;
+}
+
+void TMpvDevice::RenderAgain() {
+  if (FFile.HasFrame && FRender != nullptr) RenderFrame(TRender::Repeat);
 }
 
 bool TMpvDevice::WaitUntil(std::int64_t DeadlineMs, const std::function<bool()>& Done) {
@@ -765,14 +798,23 @@ void TMpvDevice::SetOutputSize(int Width, int Height) {
   FHeight = Height;
   FStride = (Width * 4 + 63) / 64 * 64;
   FPixels.reset();
+  Target();
   FFile.HasFrame = false;
   // mpv draws the current picture again when asked to render without a new
   // one, so a paused video follows the size at once.
-  if (HadFrame && FRender != nullptr) RenderFrame(true);
+  if (HadFrame && FRender != nullptr) RenderFrame(TRender::Resized);
 }
 
-const std::uint8_t* TMpvDevice::FramePixels() const {
-  return FFile.HasFrame ? FPixels.get() : nullptr;
+const std::uint8_t* TMpvDevice::FramePixels() {
+  if (!FFile.HasFrame) return nullptr;
+  FTarget.reset();
+  // The current picture went to the target, which may be gone by now.
+  if (FInTarget || !FPixels) {
+    if (FRender == nullptr) return nullptr;
+    RenderFrame(TRender::Repeat, true);
+  }
+  FInTarget = false;
+  return FPixels.get();
 }
 
 // ---------------------------------------------------------------------------

@@ -102,9 +102,13 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   bool SeekPending();
 
   // ui::IVideoSource. The size applies at once: the current picture is
-  // rendered again at the new size. Sizes below 1 count as 1.
+  // rendered again at the new size, and a lent target of the old size is
+  // given back. Sizes below 1 count as 1.
   void SetOutputSize(int Width, int Height) override;
-  const std::uint8_t* FramePixels() const override;
+  bool HasFrame() const override { return FFile.HasFrame; }
+  const std::uint8_t* FramePixels() override;
+  bool LendTarget(std::shared_ptr<const ui::TFrameTarget> Target) override;
+  void RenderAgain() override;
   int FrameWidth() const override { return FWidth; }
   int FrameHeight() const override { return FHeight; }
   int FrameStride() const override { return FStride; }
@@ -131,9 +135,16 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   void HandleEvent(const mpv_event& Event);
   // Renders when mpv has a picture due; returns whether it was a new one.
   bool RenderIfDue();
-  // Renders mpv's current picture into the buffer; returns whether that made
-  // a new picture: a new frame, the first one, or one at a new size.
-  bool RenderFrame(bool Resized);
+  // How a render counts: Due, a picture mpv asked for, is new unless mpv
+  // redraws the one it showed; Repeat is new only if mpv had a new frame
+  // queued; Resized always is (the old picture had another size).
+  enum class TRender { Due, Repeat, Resized };
+  // Renders mpv's current picture into the lent target, or the buffer when
+  // none is lent or ToBuffer; returns whether that made a new picture.
+  bool RenderFrame(TRender Kind, bool ToBuffer = false);
+  // The lent target while it may be used, after giving back one that was
+  // taken back or no longer has the output size.
+  const ui::TFrameTarget* Target();
   // Keeps events and pictures flowing until Done() holds or DeadlineMs (on
   // the steady clock) passes; returns Done().
   bool WaitUntil(std::int64_t DeadlineMs, const std::function<bool()>& Done);
@@ -207,7 +218,7 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
     std::optional<std::int32_t> PositionOverride;  // the position Open or Seek left
     std::int32_t LengthAtOpen = 0;                 // the length, read once at open
     std::string Refusal;                           // why OnPreloaded refused the media
-    bool HasFrame = false;                         // the picture buffer holds a picture of it
+    bool HasFrame = false;                         // a picture of it has been rendered
     bool NewFrame = false;                         // rendered since the last Pump
     TCoreReads Reads;
   };
@@ -219,6 +230,10 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   int FHeight = 768;
   int FStride = 1024 * 4;
   std::unique_ptr<std::uint8_t, TFreeAligned> FPixels;
+  // The canvas's memory that pictures go to instead, while lent; and whether
+  // the current picture is there and not in the buffer.
+  std::shared_ptr<const ui::TFrameTarget> FTarget;
+  bool FInTarget = false;
   // Counts on across files, so that a new file's first picture is new.
   std::uint64_t FSerial = 0;
 };

@@ -6,10 +6,14 @@
 //
 // A frame is recorded first and drawn at EndFrame, less what later opaque
 // drawing covers: the clear and the window's background under the video
-// panel are never drawn, so a frame of video costs one copy of the picture
-// plus the bar. On SDL's software renderer a picture of the panel's size is
-// copied straight from the source's buffer into the window's image, with no
-// texture in between. A frame allocates nothing once its textures exist.
+// panel are never drawn. On SDL's software renderer a picture of the panel's
+// size costs no copy at all when its source can render into memory lent to
+// it: the canvas lends the source the window image's memory at the picture's
+// place, the source renders each picture there, and the canvas asks for the
+// picture again only where other drawing (the bar over it, say) spoilt it
+// and the frame does not cover that again. A source that cannot is copied
+// straight from its buffer into the window's image, with no texture in
+// between. A frame allocates nothing once its textures exist.
 #include "ui/sdl/SdlCanvas.h"
 
 #include <iterator>
@@ -60,6 +64,7 @@ TSdlCanvas::TSdlCanvas() {
 
 TSdlCanvas::~TSdlCanvas() {
   ReleaseTextures();
+  if (FWatching) SDL_DelEventWatch(&TSdlCanvas::OnSdlEvent, this);
 }
 
 void TSdlCanvas::Attach(SDL_Renderer* Renderer) {
@@ -69,9 +74,33 @@ void TSdlCanvas::Attach(SDL_Renderer* Renderer) {
   SDL_RendererInfo Info{};
   FDirectVideo = Renderer && SDL_GetRendererInfo(Renderer, &Info) == 0 && (Info.flags & SDL_RENDERER_SOFTWARE) != 0 &&
                  SDL_RenderGetWindow(Renderer) != nullptr;
+  // SDL makes the window's image again at the first use after a size
+  // change; the watch sees the change as SDL reports it, before that use.
+  if (FDirectVideo && !FWatching) {
+    SDL_AddEventWatch(&TSdlCanvas::OnSdlEvent, this);
+    FWatching = true;
+  }
+}
+
+int TSdlCanvas::OnSdlEvent(void* Canvas, SDL_Event* Event) {
+  auto* Self = static_cast<TSdlCanvas*>(Canvas);
+  if (Event->type != SDL_WINDOWEVENT || Event->window.event != SDL_WINDOWEVENT_SIZE_CHANGED || !Self->FLoan ||
+      !Self->FRenderer)
+    return 0;
+  SDL_Window* Window = SDL_RenderGetWindow(Self->FRenderer);
+  if (Window && SDL_GetWindowID(Window) == Event->window.windowID) Self->EndLoan();
+  return 0;
+}
+
+void TSdlCanvas::EndLoan() {
+  if (FLoan) FLoan->Pixels = nullptr;
+  FLoan.reset();
+  FLoanSource = nullptr;
+  FSpoilt.clear();
 }
 
 void TSdlCanvas::ReleaseTextures() {
+  EndLoan();
   FCommands.clear();
   FRetired.clear();
   FBitmaps.clear();
@@ -84,6 +113,7 @@ void TSdlCanvas::ReleaseTextures() {
 void TSdlCanvas::BeginFrame() {
   ++FFrame;
   FCommands.clear();
+  FLentThisFrame = nullptr;
   if (!FRenderer) return;
   // The clear: black wherever nothing else is drawn.
   int W = 0, H = 0;
@@ -135,7 +165,21 @@ void TSdlCanvas::DrawText(const TFont& Font, const std::string& Text, int X, int
 }
 
 void TSdlCanvas::DrawVideo(IVideoSource& Source, const TRect& Dest, const TRect& Clip) {
-  if (!FRenderer || Dest.Intersect(Clip).IsEmpty()) return;
+  if (!FRenderer || Dest.Intersect(Clip).IsEmpty() || !Source.HasFrame()) return;
+  // One loan a frame: a second picture is copied.
+  const bool LoanFree = FLentThisFrame == nullptr || FLentThisFrame == &Source;
+  if (FDirectVideo && LoanFree && Dest.Intersect(Clip) == Dest && Source.FrameWidth() == Dest.Width() &&
+      Source.FrameHeight() == Dest.Height() && Lend(Source, Dest)) {
+    FLentThisFrame = &Source;
+    const std::uint64_t Serial = Source.FrameSerial();
+    if (Serial != FLoanSerial) {
+      // A new picture went into the lent area, over whatever was there.
+      FLoanSerial = Serial;
+      FSpoilt.clear();
+    }
+    if (TDrawCommand* C = Record(nullptr, Dest, Clip, true, clWhite)) C->Direct = &Source;
+    return;
+  }
   const std::uint8_t* Pixels = Source.FramePixels();
   const int W = Source.FrameWidth();
   const int H = Source.FrameHeight();
@@ -166,6 +210,37 @@ void TSdlCanvas::DrawVideo(IVideoSource& Source, const TRect& Dest, const TRect&
     FVideoSerial = Serial;
   }
   Record(FVideo.get(), Dest, Clip, true, clWhite);
+}
+
+bool TSdlCanvas::Lend(IVideoSource& Source, const TRect& Dest) {
+  SDL_Surface* Image = SDL_GetWindowSurface(SDL_RenderGetWindow(FRenderer));
+  // bgr0 bytes are the image's pixels only in SDL's RGB888, the format of a
+  // 24-bit window; with an alpha channel they would be transparent.
+  if (!Image || Image->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(Image) || Dest.Left < 0 ||
+      Dest.Top < 0 || Dest.Right > Image->w || Dest.Bottom > Image->h) {
+    EndLoan();
+    return false;
+  }
+  std::uint8_t* Pixels =
+      static_cast<std::uint8_t*>(Image->pixels) + std::size_t(Dest.Top) * Image->pitch + std::size_t(Dest.Left) * 4;
+  // Still lent, and still taken: a source that gave it back, or is gone,
+  // holds no share of it.
+  if (FLoan && FLoanSource == &Source && FLoan->Pixels == Pixels && FLoan->Stride == Image->pitch &&
+      FLoanArea == Dest && FLoan.use_count() > 1)
+    return true;
+  EndLoan();
+  auto Loan = std::make_shared<TFrameTarget>(TFrameTarget{Pixels, Image->pitch, Dest.Width(), Dest.Height()});
+  SDL_RenderFlush(FRenderer);
+  if (!Source.LendTarget(Loan) || Loan.use_count() == 1) {
+    Loan->Pixels = nullptr;
+    return false;
+  }
+  // The source has rendered its picture into the area.
+  FLoan = std::move(Loan);
+  FLoanSource = &Source;
+  FLoanArea = Dest;
+  FLoanSerial = Source.FrameSerial();
+  return true;
 }
 
 // Sets the renderer's clip only when it changes; null clips nothing.
@@ -207,7 +282,8 @@ void TSdlCanvas::Cull() {
   for (auto It = FCommands.rbegin(); It != FCommands.rend(); ++It) {
     TDrawCommand& C = *It;
     C.Skip = false;
-    if (C.Texture || C.Pixels) {
+    if (C.Direct) FAfterVideo = FCovers;
+    if (C.Texture || C.Pixels || C.Direct) {
       for (const TRect& Cover : FCovers) {
         if (Covers(Cover, C.Area)) {
           C.Skip = true;
@@ -235,6 +311,11 @@ void TSdlCanvas::Cull() {
 void TSdlCanvas::Draw() {
   for (const TDrawCommand& C : FCommands) {
     if (C.Skip) continue;
+    if (C.Direct) {
+      DrawDirect(C);
+      continue;
+    }
+    if (FLoan && (C.Texture || C.Pixels)) Spoil(C.Area);
     if (C.Pixels) {
       DrawPicture(C);
       continue;
@@ -243,6 +324,7 @@ void TSdlCanvas::Draw() {
       SetClip(nullptr);
       SDL_SetRenderDrawColor(FRenderer, RedOf(C.Color), GreenOf(C.Color), BlueOf(C.Color), 255);
       for (std::size_t I = C.FirstPiece; I < C.EndPiece; ++I) {
+        if (FLoan) Spoil(FPieces[I]);
         const SDL_Rect Rect = ToSdl(FPieces[I]);
         SDL_RenderFillRect(FRenderer, &Rect);
       }
@@ -258,6 +340,32 @@ void TSdlCanvas::Draw() {
     const SDL_Rect D = ToSdl(C.Dest);
     SDL_RenderCopy(FRenderer, C.Texture, nullptr, &D);
   }
+}
+
+// The picture is in the lent area already. Where it was drawn over since,
+// and this frame does not draw opaquely over it again, the source renders it
+// again.
+void TSdlCanvas::DrawDirect(const TDrawCommand& C) {
+  bool Again = false;
+  for (const TRect& Spot : FSpoilt) {
+    bool Covered = false;
+    for (const TRect& Cover : FAfterVideo) Covered = Covered || Covers(Cover, Spot);
+    Again = Again || !Covered;
+  }
+  FSpoilt.clear();
+  if (!Again || C.Direct != FLoanSource) return;
+  SDL_RenderFlush(FRenderer);
+  C.Direct->RenderAgain();
+  FLoanSerial = C.Direct->FrameSerial();
+}
+
+void TSdlCanvas::Spoil(const TRect& Area) {
+  const TRect Spot = Area.Intersect(FLoanArea);
+  if (Spot.IsEmpty()) return;
+  // Past a few spots the whole area stands for them.
+  if (FSpoilt.size() >= MaxFillPieces) FSpoilt.assign(1, FLoanArea);
+  if (FSpoilt.size() == 1 && FSpoilt[0] == FLoanArea) return;
+  FSpoilt.push_back(Spot);
 }
 
 // Copies the visible part of a picture into the window's image, after what

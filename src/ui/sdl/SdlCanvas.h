@@ -66,6 +66,10 @@ class TSdlCanvas : public ICanvas {
     // apart, of the size of Dest; null otherwise.
     const std::uint8_t* Pixels = nullptr;
     int Stride = 0;
+    // A video picture the source renders straight into the window's image
+    // (a lent target): the picture is there already, unless drawing since
+    // has spoilt it.
+    IVideoSource* Direct = nullptr;
     bool Opaque = false;         // writes every pixel of Area, blending nothing
     bool Skip = false;           // covered by later opaque drawing
     std::size_t FirstPiece = 0;  // a fill: the parts of Area left to draw
@@ -83,6 +87,15 @@ class TSdlCanvas : public ICanvas {
   // The command recorded, or null when nothing of it is visible.
   TDrawCommand* Record(SDL_Texture* Texture, const TRect& Dest, const TRect& Clip, bool Opaque, TColor Color);
   void DrawPicture(const TDrawCommand& C);
+  // Lends Source the window image's memory at Dest, or keeps the loan it
+  // has there; false when the image cannot be lent.
+  bool Lend(IVideoSource& Source, const TRect& Dest);
+  // Takes the loan back: the source renders into its own buffer again.
+  void EndLoan();
+  void DrawDirect(const TDrawCommand& C);
+  // Notes drawing over the lent area.
+  void Spoil(const TRect& Area);
+  static int OnSdlEvent(void* Canvas, SDL_Event* Event);
   void Cull();
   void Draw();
   TCachedTexture MakeText(const TFont& Font, const std::string& Text);
@@ -97,11 +110,29 @@ class TSdlCanvas : public ICanvas {
   const IVideoSource* FVideoSource = nullptr;
   std::uint64_t FVideoSerial = 0;
   // The renderer is SDL's software one drawing into the window's image, so
-  // video pictures of the panel's size go there straight from the source's
-  // buffer, without a texture upload: one copy of each picture less.
+  // video pictures of the panel's size go there without a texture upload:
+  // rendered there by the source (a loan, below), or copied from its buffer.
   bool FDirectVideo = false;
   // Wraps the source's buffer for those copies (SDL_CreateRGBSurfaceWithFormatFrom).
   std::unique_ptr<SDL_Surface, TSdlDeleter> FPicture;
+
+  // Better still, a source that can renders each picture straight into the
+  // window's image: the canvas lends it the memory of the picture's place
+  // (one source at a time), and the picture costs no copy at all. The loan
+  // is taken back before that memory can go (the window's image is made
+  // again after a size change); the source holds a share of FLoan exactly
+  // while it renders there. FLoanSource is only compared, never called
+  // outside drawing: the source may be gone.
+  std::shared_ptr<TFrameTarget> FLoan;
+  const IVideoSource* FLoanSource = nullptr;
+  TRect FLoanArea;
+  std::uint64_t FLoanSerial = 0;
+  const IVideoSource* FLentThisFrame = nullptr;
+  // Where the lent area was drawn over since the source last rendered into
+  // it, and what the frame draws opaquely after the picture.
+  std::vector<TRect> FSpoilt;
+  std::vector<TRect> FAfterVideo;
+  bool FWatching = false;
 
   // Textures replaced while the frame that drew them is still recorded.
   std::vector<TSdlTexturePtr> FRetired;
