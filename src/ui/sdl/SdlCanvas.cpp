@@ -215,9 +215,11 @@ void TSdlCanvas::DrawVideo(IVideoSource& Source, const TRect& Dest, const TRect&
 bool TSdlCanvas::Lend(IVideoSource& Source, const TRect& Dest) {
   SDL_Surface* Image = SDL_GetWindowSurface(SDL_RenderGetWindow(FRenderer));
   // bgr0 bytes are the image's pixels only in SDL's RGB888, the format of a
-  // 24-bit window; with an alpha channel they would be transparent.
+  // 24-bit window; with an alpha channel they would be transparent. A width
+  // of whole 16-pixel blocks: the engine's SIMD converters may write a row in
+  // blocks, and past its end would be the image beyond the picture's place.
   if (!Image || Image->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(Image) || Dest.Left < 0 ||
-      Dest.Top < 0 || Dest.Right > Image->w || Dest.Bottom > Image->h) {
+      Dest.Top < 0 || Dest.Right > Image->w || Dest.Bottom > Image->h || Dest.Width() % 16 != 0) {
     EndLoan();
     return false;
   }
