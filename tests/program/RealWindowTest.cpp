@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 #include "assets/Png.h"
@@ -69,6 +70,48 @@ TEST(RealWindow, TheBarOnScreenIsTheBarTheHeadlessRenderDraws) {
       std::this_thread::sleep_for(2500ms);
       const test::TScreenImage Later = P.Grab();
       assets::WritePng(std::string(CORVELLE_BUILD_DIR) + "/screenshot.png", Later.Width, Later.Height, Later.Pixels);
+    }
+    P.Input.Key("Escape");
+    EXPECT_EQ(P.Player->Wait(10s), 0);
+  }
+}
+
+// The picture fills the 1024 x 768 area in the middle of the screen to the
+// pixel, on screens whose rows and whose picture place suit the engine's
+// converters (1920 x 1080) and on one where neither does (1366 x 768: rows
+// of 5464 bytes, the picture 684 bytes in).
+TEST(RealWindow, ThePictureFillsTheMiddleOfScreensOfAnyWidth) {
+  for (ui::TSize Size : {ui::TSize{1366, 768}, ui::TSize{1920, 1080}}) {
+    SCOPED_TRACE(Size.Width);
+    TRealPlayer P(Size.Width, Size.Height, {test::ClipPath(test::TClip::Ramp)});
+    ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
+    const int Left = (Size.Width - 1024) / 2, Top = (Size.Height - 768) / 2;
+    // Away from the pointer in the middle of the screen; the ramp's grey is
+    // the same all over the picture, and brightens as it plays. The screen
+    // is white before the window shows.
+    const int X = Left + 200, Y = Top + 300;
+    const auto Playing = [&](const test::TScreenImage& I) {
+      const std::uint32_t Level = I.Pixel(X, Y) & 0xFF;
+      return Level >= 40 && Level <= 200;
+    };
+    const test::TScreenImage Shot = test::GrabScreenWhen(P.X.Display(), Playing, 15s);
+    ASSERT_TRUE(Playing(Shot));
+    const std::uint32_t Grey = Shot.Pixel(X, Y) & 0xFFFFFF;
+    const auto At = [&](int PX, int PY) { return Shot.Pixel(PX, PY) & 0xFFFFFF; };
+    // The scaler may leave the picture's outermost pixels a level or two
+    // off; black stays black.
+    const auto Picture = [&](int PX, int PY) {
+      return std::abs(int(At(PX, PY) & 0xFF) - int(Grey & 0xFF)) <= 3 && At(PX, PY) % 0x010101 == 0;
+    };
+    EXPECT_EQ(At(Left - 1, Y), 0u);
+    EXPECT_TRUE(Picture(Left, Y)) << std::hex << At(Left, Y);
+    EXPECT_TRUE(Picture(Left + 1023, Y)) << std::hex << At(Left + 1023, Y);
+    EXPECT_EQ(At(Left + 1024, Y), 0u);
+    if (Top > 0) {
+      EXPECT_EQ(At(X, Top - 1), 0u);
+      EXPECT_TRUE(Picture(X, Top)) << std::hex << At(X, Top);
+      EXPECT_TRUE(Picture(X, Top + 767)) << std::hex << At(X, Top + 767);
+      EXPECT_EQ(At(X, Top + 768), 0u);
     }
     P.Input.Key("Escape");
     EXPECT_EQ(P.Player->Wait(10s), 0);
