@@ -69,6 +69,8 @@ TSdlCanvas::~TSdlCanvas() {
 
 void TSdlCanvas::Attach(SDL_Renderer* Renderer) {
   ReleaseTextures();
+  if (FWatching) SDL_DelEventWatch(&TSdlCanvas::OnSdlEvent, this);
+  FWatching = false;
   FRenderer = Renderer;
   FClipOn = false;
   SDL_RendererInfo Info{};
@@ -76,7 +78,7 @@ void TSdlCanvas::Attach(SDL_Renderer* Renderer) {
                  SDL_RenderGetWindow(Renderer) != nullptr;
   // SDL makes the window's image again at the first use after a size
   // change; the watch sees the change as SDL reports it, before that use.
-  if (FDirectVideo && !FWatching) {
+  if (FDirectVideo) {
     SDL_AddEventWatch(&TSdlCanvas::OnSdlEvent, this);
     FWatching = true;
   }
