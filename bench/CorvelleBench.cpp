@@ -372,9 +372,7 @@ void WriteStats(const TOptions& Options, const TBenchPlatform& Bench) {
 
 int main(int Argc, char** Argv) {
   // As the program starts: no bus or sound server is started on its behalf.
-  OpenStandardDescriptors();
-  IgnoreBrokenPipes();
-  KeepToTheSession();
+  PrepareProcess();
   const TOptions Options = ParseOptions(Argc, Argv);
   std::unique_ptr<TSdlPlatform> Sdl;
   try {

@@ -91,6 +91,12 @@ void KeepToTheSession() {
   for (const auto& [Name, Value] : Changes) setenv(Name.c_str(), Value.c_str(), 1);
 }
 
+void PrepareProcess() {
+  OpenStandardDescriptors();
+  IgnoreBrokenPipes();
+  KeepToTheSession();
+}
+
 TStopSignals::TStopSignals(std::function<void()> OnStop, std::function<int()> Status, int FallbackMs)
     : FOnStop(std::move(OnStop)), FStatus(std::move(Status)), FFallbackMs(FallbackMs) {
   if (pipe2(FPipe, O_CLOEXEC) != 0) return;

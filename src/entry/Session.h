@@ -30,6 +30,9 @@ std::map<std::string, std::string> SessionEnvironment(const std::function<const 
 // Applies SessionEnvironment to this process's environment.
 void KeepToTheSession();
 
+// The three above, in order: what main does first.
+void PrepareProcess();
+
 // SIGTERM and SIGINT ask the program to end. The handler only writes to a
 // pipe (async-signal-safe); a thread of this object reads it and runs
 // OnStop once, on its own thread. Should the program still run FallbackMs

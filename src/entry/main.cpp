@@ -26,9 +26,7 @@
 int main(int Argc, char** Argv) {
 #ifndef _WIN32
   // Before anything opens a file or starts a thread.
-  OpenStandardDescriptors();
-  IgnoreBrokenPipes();
-  KeepToTheSession();
+  PrepareProcess();
 #endif
   // SIGTERM and SIGINT end the program as a close of its window does; the
   // platform is woken once it exists. Should the program not end in time,

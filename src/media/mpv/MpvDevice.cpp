@@ -798,7 +798,7 @@ void TMpvDevice::SetOutputSize(int Width, int Height) {
   FHeight = Height;
   FStride = (Width * 4 + 63) / 64 * 64;
   FPixels.reset();
-  Target();
+  Target();  // gives back a target of the old size
   FFile.HasFrame = false;
   // mpv draws the current picture again when asked to render without a new
   // one, so a paused video follows the size at once.
