@@ -4,8 +4,9 @@
 local path = os.getenv("CORVELLE_BENCH_MPV_STATS")
 if path then
   mp.add_hook("on_unload", 50, function()
-    local decoder = mp.get_property_number("frame-drop-count", 0)
-    local output = mp.get_property_number("vo-drop-frame-count", 0)
+    -- "vo-drop-frame-count" is only another name for "frame-drop-count".
+    local decoder = mp.get_property_number("decoder-frame-drop-count", 0)
+    local output = mp.get_property_number("frame-drop-count", 0)
     local out = io.open(path, "w")
     if out then
       out:write(string.format("frames_dropped %d\n", decoder + output))

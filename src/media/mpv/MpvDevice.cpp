@@ -465,7 +465,9 @@ void TMpvDevice::SetPlaybackSpeed(double Speed) {
 
 std::int64_t TMpvDevice::DroppedFrames() {
   std::int64_t Total = 0;
-  for (const char* Name : {"frame-drop-count", "vo-drop-frame-count"}) {
+  // Each kind is counted once: "vo-drop-frame-count" is only another name
+  // for the output's "frame-drop-count".
+  for (const char* Name : {"decoder-frame-drop-count", "frame-drop-count"}) {
     std::int64_t Count = 0;
     if (FHandle != nullptr && mpv_get_property(FHandle, Name, MPV_FORMAT_INT64, &Count) >= 0) Total += Count;
   }
