@@ -764,8 +764,8 @@ const ui::TFrameTarget* TMpvDevice::Target() {
 
 bool TMpvDevice::LendTarget(std::shared_ptr<const ui::TFrameTarget> Lent) {
   FTarget = std::move(Lent);
-  if (Target() == nullptr) return true;
-  RenderAgain();
+  // A target of another size is given back at once, in Target().
+  if (Target() != nullptr) RenderAgain();
   return true;
 }
 
