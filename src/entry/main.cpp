@@ -16,6 +16,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <unistd.h>
+
 // The version record, which the Windows build carries as its resource: here
 // it is kept in the binary as text, so that `strings` finds it.
 [[gnu::used]] static const char VersionRecord[] = "FileVersion=" CORVELLE_VERSION
@@ -49,7 +51,14 @@ int main(int Argc, char** Argv) {
 #endif
   std::unique_ptr<ui::TSdlPlatform> Platform;
   try {
-    Platform = std::make_unique<ui::TSdlPlatform>();
+    // The display lost later, in any state: nothing can be shown or closed
+    // any more, so the program ends at once, with the status a supervisor
+    // retries (the display server restarting).
+    Platform = std::make_unique<ui::TSdlPlatform>([] {
+      static const char Text[] = "CorvellePlayer: The display has gone away\n";
+      (void)!write(STDERR_FILENO, Text, sizeof Text - 1);
+      _exit(ExitNoDisplay);
+    });
   } catch (const std::exception& E) {
     // No window system to show a box on: standard error is all there is.
     std::fprintf(stderr, "CorvellePlayer: %s\n", E.what());

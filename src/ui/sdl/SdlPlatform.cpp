@@ -28,8 +28,10 @@
 #include <string_view>
 
 #include "ui/Utf8.h"
+#include "ui/sdl/DisplayLoss.h"
 #include "ui/sdl/SdlCanvas.h"
 #include "ui/sdl/SdlX11Hints.h"
+#include "ui/sdl/WaylandDisplay.h"
 #include "ui/sdl/X11Errors.h"
 
 namespace ui {
@@ -218,6 +220,8 @@ class TSdlPlatform::TImpl {
     // focus back from another window (SDL's X11 backend would drop a press
     // that comes within a few milliseconds of the focus change).
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // A full-screen window (on Wayland) stays when another takes the focus.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Real displays only. Without one SDL would fall back to its offscreen
     // driver and play to no screen, with no way to close the window; the
     // program says that there is no display instead. Wayland is tried only
@@ -226,6 +230,7 @@ class TSdlPlatform::TImpl {
     // priority: SDL_VIDEODRIVER still chooses.
     const bool Wayland = SDL_getenv("WAYLAND_DISPLAY") || SDL_getenv("WAYLAND_SOCKET") || SDL_getenv("XDG_RUNTIME_DIR");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, Wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
+    AvoidSeatlessWayland();
     WatchX11Errors();
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
       throw std::runtime_error(std::string("Cannot open a display (") + SDL_GetError() + ")");
@@ -250,6 +255,23 @@ class TSdlPlatform::TImpl {
 
   IClock& Clock() { return FClock; }
   TSdlCanvas& Canvas() { return FCanvas; }
+
+  // SDL 2.26's Wayland backend crashes in SDL_Init on a compositor that
+  // offers no seat (a kiosk without keyboard or mouse): SDL is kept off
+  // Wayland there, on X11 where there is an X server (Xwayland, say), and
+  // otherwise the program says why it has no display.
+  static void AvoidSeatlessWayland() {
+    const char* Chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const std::string Drivers = Chosen ? Chosen : "";
+    if (!WaylandInDriverList(Drivers) || ProbeWaylandSeat() != TWaylandSeat::NoSeat) return;
+    std::string Rest = WithoutWayland(Drivers);
+    const char* X = SDL_getenv("DISPLAY");
+    if (Rest.empty() && X && *X) Rest = "x11";
+    if (Rest.empty())
+      throw std::runtime_error(
+          "Cannot open a display: the Wayland compositor offers no input devices (no seat), and there is no X server");
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, Rest.c_str(), SDL_HINT_OVERRIDE);
+  }
 
   TSize ScreenSize() {
     const TRect R = ScreenBounds();
@@ -281,6 +303,7 @@ class TSdlPlatform::TImpl {
     // it undecorated where it was put, whether it starts before the window
     // is shown or after.
     if (Params.Borderless) SetNoDecorationHints(FWindow.get());
+    if (Params.Borderless && FBounds == ScreenBounds()) AskForFullScreen();
     // SDL takes one icon; the large one serves every size.
     const TBitmapPtr& Icon = Params.Icon ? Params.Icon : Params.SmallIcon;
     if (Icon && !Icon->Empty()) {
@@ -300,10 +323,27 @@ class TSdlPlatform::TImpl {
     SetX11MainWindow(FWindow.get());
   }
 
+  // A borderless window that covers the screen asks the compositor for the
+  // full-screen state where a Wayland compositor manages it: natively it is
+  // the only way to the whole output, without decorations and above panels
+  // (a Wayland client cannot place itself), and through Xwayland the
+  // compositors place an undecorated window of the screen's size as a
+  // normal one (sway tiles or floats it below later windows, weston's shells
+  // put it below their panel). SDL then gives the window the output's size.
+  // Not on a plain X server: there xfwm4 lets a full-screen window fall
+  // below any window that takes the focus (ui/sdl/SdlX11Hints.h).
+  void AskForFullScreen() {
+    const char* Driver = SDL_GetCurrentVideoDriver();
+    const bool Wayland = Driver && std::string_view(Driver) == "wayland";
+    if (Wayland || OnXwayland(FWindow.get())) SDL_SetWindowFullscreen(FWindow.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+
   void ShowWindow() {
     if (!FWindow) return;
     SDL_ShowWindow(FWindow.get());
     SDL_RaiseWindow(FWindow.get());
+    // The compositor sizes and places a full-screen window itself.
+    if (SDL_GetWindowFlags(FWindow.get()) & SDL_WINDOW_FULLSCREEN) return;
     // A window manager may place a new window where it likes; the program's
     // window has to cover the screen exactly, so ask again where it differs.
     int X = 0, Y = 0, W = 0, H = 0;
@@ -419,6 +459,10 @@ class TSdlPlatform::TImpl {
   // Translates E; the first of its events goes to Out, the rest wait for the
   // next calls. False when E means nothing to the framework.
   bool Take(const SDL_Event& E, TInputEvent& Out) {
+    // SDL's Wayland backend tells a dead connection by a quit event, the
+    // same as a quit asked for; the connection's error tells them apart.
+    if (E.type == SDL_QUIT && (WaylandConnectionDead(FWindow.get()) || WaylandConnectionDead(FBoxWindow.get())))
+      DisplayLost();
     const TSdlTranslation Got = TranslateSdlEvent(E, FInput);
     if (Got.TexturesLost) FCanvas.ReleaseTextures();
     if (Got.Count == 0) return false;
@@ -471,7 +515,10 @@ class TSdlPlatform::TImpl {
   bool FWindowGone = false;
 };
 
-TSdlPlatform::TSdlPlatform() : FImpl(std::make_unique<TImpl>()) {}
+TSdlPlatform::TSdlPlatform(TDisplayLostHandler OnDisplayLost) {
+  SetDisplayLostHandler(OnDisplayLost);
+  FImpl = std::make_unique<TImpl>();
+}
 TSdlPlatform::~TSdlPlatform() = default;
 
 IClock& TSdlPlatform::Clock() {

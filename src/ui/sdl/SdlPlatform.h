@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ui/Platform.h"
+#include "ui/sdl/DisplayLoss.h"
 
 union SDL_Event;
 
@@ -63,8 +64,12 @@ TSdlTranslation TranslateSdlEvent(const SDL_Event& Event, TSdlInputState& State)
 // the way the software renderer's image reaches the screen).
 class TSdlPlatform : public IPlatform {
  public:
-  // Throws std::runtime_error when SDL's video cannot start (no display).
-  TSdlPlatform();
+  // Throws std::runtime_error when SDL's video cannot start (no display, or
+  // only a Wayland compositor without a seat, on which SDL cannot run).
+  // OnDisplayLost ends the process when the connection to the window system
+  // is lost later, in any state (ui/sdl/DisplayLoss.h); null ends it with
+  // status 1.
+  explicit TSdlPlatform(TDisplayLostHandler OnDisplayLost = nullptr);
   ~TSdlPlatform() override;
   TSdlPlatform(const TSdlPlatform&) = delete;
   TSdlPlatform& operator=(const TSdlPlatform&) = delete;

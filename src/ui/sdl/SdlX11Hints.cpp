@@ -24,4 +24,18 @@ void SetNoDecorationHints(SDL_Window* Window) {
 #endif
 }
 
+bool OnXwayland(SDL_Window* Window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo Info;
+  SDL_VERSION(&Info.version);
+  if (!SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11) return false;
+  // Xwayland makes the atom its window managers hold a window's drawing
+  // with when it starts; a plain X server has none.
+  return XInternAtom(Info.info.x11.display, "_XWAYLAND_ALLOW_COMMITS", True) != None;
+#else
+  (void)Window;
+  return false;
+#endif
+}
+
 }  // namespace ui

@@ -22,4 +22,8 @@ namespace ui {
 // while it has the focus).
 void SetNoDecorationHints(SDL_Window* Window);
 
+// Whether Window's X server is Xwayland: a Wayland compositor is then the
+// window manager. False on other window systems.
+bool OnXwayland(SDL_Window* Window);
+
 }  // namespace ui

@@ -8,12 +8,16 @@
 
 #include <atomic>
 
+#include "ui/sdl/DisplayLoss.h"
+
 namespace ui {
 
 namespace {
 
 using TErrorHandler = int (*)(Display*, XErrorEvent*);
 using TSetErrorHandler = TErrorHandler (*)(TErrorHandler);
+using TIoErrorHandler = int (*)(Display*);
+using TSetIoErrorHandler = TIoErrorHandler (*)(TIoErrorHandler);
 using TGetWindowAttributes = Status (*)(Display*, Window, XWindowAttributes*);
 
 void* Library = nullptr;
@@ -35,6 +39,13 @@ int OnError(Display* Connection, XErrorEvent* Error) {
   return Previous ? Previous(Connection, Error) : 0;
 }
 
+// The connection is broken: the X server ended (Xwayland with its
+// compositor) or closed it. Xlib ends the process once this returns, with
+// status 1; the program's own end comes first.
+int OnIoError(Display*) {
+  DisplayLost();
+}
+
 }  // namespace
 
 void WatchX11Errors() {
@@ -51,6 +62,7 @@ void WatchX11Errors() {
     auto Set = reinterpret_cast<TSetErrorHandler>(dlsym(Library, "XSetErrorHandler"));
     if (!Set) return false;
     Previous = Set(OnError);
+    if (auto SetIo = reinterpret_cast<TSetIoErrorHandler>(dlsym(Library, "XSetIOErrorHandler"))) SetIo(OnIoError);
     return true;
   }();
   (void)Installed;

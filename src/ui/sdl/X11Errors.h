@@ -6,13 +6,16 @@
 // the connection are torn down) they would replace the status the close
 // earned; while running, a window destroyed from outside is the window
 // closed. Every other error still goes to the handler that was in place.
+//
+// A broken connection (the X server gone) is the display lost
+// (ui/sdl/DisplayLoss.h), not Xlib's exit with status 1.
 #pragma once
 
 struct SDL_Window;
 
 namespace ui {
 
-// Installs the handler, once, in the X library SDL will use, and forgets
+// Installs the handlers, once, in the X library SDL will use, and forgets
 // the last platform's state. Call before SDL's video starts.
 void WatchX11Errors();
 

@@ -1,0 +1,379 @@
+#include "support/Compositor.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "support/Isolated.h"
+#include "support/Process.h"
+
+namespace test {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string ReadAll(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::stringstream Text;
+  Text << In.rdbuf();
+  return Text.str();
+}
+
+// The first entry of Folder whose name starts with Prefix and is a socket.
+std::string SocketIn(const std::string& Folder, const std::string& Prefix) {
+  std::string Found;
+  if (DIR* D = opendir(Folder.c_str())) {
+    while (dirent* E = readdir(D)) {
+      const std::string Name = E->d_name;
+      struct stat Info {};
+      if (Name.compare(0, Prefix.size(), Prefix) == 0 && lstat((Folder + "/" + Name).c_str(), &Info) == 0 &&
+          S_ISSOCK(Info.st_mode)) {
+        Found = Name;
+        break;
+      }
+    }
+    closedir(D);
+  }
+  return Found;
+}
+
+// A binary PPM (P6, maxval 255) as grim writes it.
+TScreenImage FromPpm(const std::string& Data) {
+  TScreenImage Image;
+  std::istringstream In(Data);
+  std::string Magic;
+  int W = 0, H = 0, Max = 0;
+  In >> Magic >> W >> H >> Max;
+  if (Magic != "P6" || W <= 0 || H <= 0 || Max != 255) return Image;
+  In.get();
+  const std::size_t Start = std::size_t(In.tellg());
+  if (Data.size() < Start + std::size_t(W) * H * 3) return Image;
+  Image.Width = W;
+  Image.Height = H;
+  Image.Pixels.resize(std::size_t(W) * H);
+  for (std::size_t I = 0; I < Image.Pixels.size(); ++I) {
+    const auto* P = reinterpret_cast<const unsigned char*>(Data.data() + Start + I * 3);
+    Image.Pixels[I] = std::uint32_t(P[0]) << 16 | std::uint32_t(P[1]) << 8 | P[2];
+  }
+  return Image;
+}
+
+// Run by the compositor's user inside the session: lets the test's own X
+// clients (xdotool, grabs; root's, when the session is nobody's) into
+// Xwayland, which admits only its own user, and tells its display.
+const char* const TellXDisplay =
+    "xhost +local: >/dev/null 2>&1\nprintf %s \"$DISPLAY\" > \"$XDG_RUNTIME_DIR/x-display\"\n";
+
+}  // namespace
+
+const char* CompositorName(TCompositorKind Kind) {
+  switch (Kind) {
+    case TCompositorKind::Sway:
+      return "sway";
+    case TCompositorKind::WestonDesktop:
+      return "weston";
+    case TCompositorKind::WestonKiosk:
+      return "weston_kiosk";
+    case TCompositorKind::Cage:
+      return "cage";
+  }
+  return "?";
+}
+
+std::string CompositorMissing(TCompositorKind Kind) {
+  std::vector<std::string> Programs;
+  switch (Kind) {
+    case TCompositorKind::Sway:
+      Programs = {"sway", "swaymsg", "grim", "wtype", "Xwayland", "xhost"};
+      break;
+    case TCompositorKind::WestonDesktop:
+    case TCompositorKind::WestonKiosk:
+      Programs = {"weston", "Xwayland"};
+      break;
+    case TCompositorKind::Cage:
+      Programs = {"cage", "grim", "Xvfb", "Xwayland", "xhost"};
+      break;
+  }
+  for (const std::string& P : Programs)
+    if (FindProgram(P).empty()) return P + " is not installed (scripts/deps)";
+  if (getuid() == 0 && !CanBecomeNobody()) return "the compositor refuses root and there is no user nobody";
+  return "";
+}
+
+TCompositor::TCompositor(TCompositorKind Kind, int Width, int Height, bool Xwayland)
+    : FKind(Kind), FWidth(Width), FHeight(Height), FAsNobody(getuid() == 0) {
+  const std::string Missing = CompositorMissing(Kind);
+  if (!Missing.empty()) throw std::runtime_error(Missing);
+  const char* TmpDir = std::getenv("TMPDIR");
+  std::string Template = std::string(TmpDir && *TmpDir ? TmpDir : "/tmp") + "/compositor-XXXXXX";
+  if (!mkdtemp(Template.data())) throw std::runtime_error("cannot make a runtime folder");
+  FFolder = Template;
+  FLogPath = FFolder + ".log";
+  if (FAsNobody && chown(FFolder.c_str(), uid_t(NobodyUid()), gid_t(NobodyGid())) != 0)
+    throw std::runtime_error("cannot give the runtime folder to nobody");
+
+  std::vector<std::string> Env = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + FFolder, "XDG_RUNTIME_DIR=" + FFolder,
+                                  "XDG_CONFIG_HOME=" + FFolder + "/config", "LANG=C.UTF-8"};
+  const std::string Tell = FFolder + "/tell-x-display";
+  std::ofstream(Tell) << TellXDisplay;
+  chmod(Tell.c_str(), 0644);
+  std::vector<std::string> Argv;
+  const std::string Size = std::to_string(Width) + "x" + std::to_string(Height);
+  switch (Kind) {
+    case TCompositorKind::Sway: {
+      // Sway's defaults (tiling, title bars, borders) but no bar program:
+      // what a user's sway does to a new window.
+      const std::string Config = FFolder + "/sway.config";
+      std::ofstream(Config) << "output HEADLESS-1 resolution " << Size << "\n"
+                            << "xwayland " << (Xwayland ? "enable" : "disable") << "\n";
+      chmod(Config.c_str(), 0644);
+      Env.insert(Env.end(), {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"});
+      Argv = {"sway", "-c", Config};
+      break;
+    }
+    case TCompositorKind::WestonDesktop:
+    case TCompositorKind::WestonKiosk:
+      Argv = {"weston",
+              "--backend=headless-backend.so",
+              "--use-pixman",
+              "--width=" + std::to_string(Width),
+              "--height=" + std::to_string(Height),
+              "--socket=wayland-0",
+              "--idle-time=0",
+              Kind == TCompositorKind::WestonKiosk ? "--shell=kiosk-shell.so" : "--shell=desktop-shell.so"};
+      if (Xwayland) Argv.push_back("--xwayland");
+      break;
+    case TCompositorKind::Cage:
+      FHost = std::make_unique<TXvfb>(Width, Height);
+      Env.insert(Env.end(),
+                 {"WLR_BACKENDS=x11", "WLR_RENDERER=pixman", "DISPLAY=" + FHost->Display(), "WLR_X11_OUTPUTS=1"});
+      // cage runs one program and ends with it: one that only tells
+      // Xwayland's display and waits; the player comes as a second client.
+      Argv = {"cage", "-d", "--", "sh", "-c", "sh \"$0\"; exec sleep 600", Tell};
+      if (!Xwayland) Env.push_back("WLR_XWAYLAND=");
+      break;
+  }
+  Start(Argv, Env);
+
+  try {
+    FSocket = WaitForFile("wayland-", 20s);
+    if (FSocket.empty()) throw std::runtime_error("no Wayland socket within 20 s");
+    if (Kind == TCompositorKind::Sway) StartPointer();
+    if (Xwayland) {
+      if (Kind == TCompositorKind::Sway) Swaymsg({"exec", "sh " + Tell});
+      if (Kind == TCompositorKind::WestonDesktop || Kind == TCompositorKind::WestonKiosk) {
+        const std::regex Listening("xserver listening on display (:[0-9]+)");
+        for (int I = 0; I < 200 && FXDisplay.empty(); ++I) {
+          std::smatch M;
+          const std::string Text = Log();
+          if (std::regex_search(Text, M, Listening))
+            FXDisplay = M[1];
+          else
+            std::this_thread::sleep_for(100ms);
+        }
+      } else {
+        const auto Deadline = std::chrono::steady_clock::now() + 20s;
+        while (FXDisplay.empty() && std::chrono::steady_clock::now() < Deadline) {
+          FXDisplay = ReadAll(FFolder + "/x-display");
+          if (FXDisplay.empty()) std::this_thread::sleep_for(50ms);
+        }
+      }
+      if (FXDisplay.empty()) throw std::runtime_error("Xwayland's display not known within 20 s");
+      if (Kind == TCompositorKind::WestonDesktop || Kind == TCompositorKind::WestonKiosk) RunAsCompositorUser(Tell);
+    }
+  } catch (const std::runtime_error& E) {
+    const std::string Text = Log();
+    Stop();
+    throw std::runtime_error(std::string(CompositorName(Kind)) + ": " + E.what() + "\n" + Text);
+  }
+}
+
+void TCompositor::Start(const std::vector<std::string>& Argv, const std::vector<std::string>& Env) {
+  const std::string Exe = FindProgram(Argv.at(0));
+  const int LogFd = open(FLogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (LogFd < 0) throw std::runtime_error("cannot create " + FLogPath);
+  std::vector<std::string> Args = Argv, Vars = Env;
+  const std::vector<char*> RawArgs = CStrings(Args), RawEnv = CStrings(Vars);
+  const uid_t User = FAsNobody ? uid_t(NobodyUid()) : getuid();
+  const gid_t Group = FAsNobody ? gid_t(NobodyGid()) : getgid();
+  const pid_t Parent = getpid();
+  FPid = fork();
+  if (FPid == 0) {
+    setpgid(0, 0);
+    if (!AttachChildToTest(Parent, LogFd)) _exit(127);
+    if (chdir(FFolder.c_str()) != 0) _exit(126);
+    if (FAsNobody && (setgroups(1, &Group) != 0 || setgid(Group) != 0 || setuid(User) != 0)) _exit(126);
+    execve(Exe.c_str(), RawArgs.data(), RawEnv.data());
+    _exit(127);
+  }
+  close(LogFd);
+  if (FPid < 0) throw std::runtime_error("cannot start " + Exe);
+  setpgid(FPid, FPid);
+}
+
+std::string TCompositor::WaitForFile(const std::string& Prefix, std::chrono::milliseconds Timeout) {
+  const auto Deadline = std::chrono::steady_clock::now() + Timeout;
+  for (;;) {
+    const std::string Found = SocketIn(FFolder, Prefix);
+    if (!Found.empty()) return Found;
+    if (!Running()) throw std::runtime_error("it ended");
+    if (std::chrono::steady_clock::now() >= Deadline) return {};
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+TCompositor::~TCompositor() {
+  Stop();
+}
+
+void TCompositor::RunAsCompositorUser(const std::string& Script) {
+  std::vector<std::string> Args = {"/bin/sh", Script};
+  std::vector<std::string> Env = {"PATH=/usr/bin:/bin", "DISPLAY=" + FXDisplay, "XDG_RUNTIME_DIR=" + FFolder,
+                                  "HOME=" + FFolder};
+  const std::vector<char*> RawArgs = CStrings(Args), RawEnv = CStrings(Env);
+  const uid_t User = FAsNobody ? uid_t(NobodyUid()) : getuid();
+  const gid_t Group = FAsNobody ? gid_t(NobodyGid()) : getgid();
+  const pid_t Pid = fork();
+  if (Pid == 0) {
+    if (FAsNobody && (setgroups(1, &Group) != 0 || setgid(Group) != 0 || setuid(User) != 0)) _exit(126);
+    execve(RawArgs[0], RawArgs.data(), RawEnv.data());
+    _exit(127);
+  }
+  if (Pid > 0) waitpid(Pid, nullptr, 0);
+}
+
+void TCompositor::StartPointer() {
+  int In[2], Out[2];
+  if (pipe2(In, O_CLOEXEC) != 0 || pipe2(Out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  std::vector<std::string> Env = ClientEnvironment(false);
+  for (char** E = environ; *E; ++E)
+    if (std::strncmp(*E, "WAYLAND_", 8) != 0 && std::strncmp(*E, "XDG_RUNTIME_DIR=", 16) != 0) Env.push_back(*E);
+  std::vector<std::string> Args = {CORVELLE_VIRTUAL_POINTER};
+  const std::vector<char*> RawArgs = CStrings(Args), RawEnv = CStrings(Env);
+  FPointerPid = fork();
+  if (FPointerPid == 0) {
+    dup2(In[0], 0);
+    dup2(Out[1], 1);
+    execve(RawArgs[0], RawArgs.data(), RawEnv.data());
+    _exit(127);
+  }
+  close(In[0]);
+  close(Out[1]);
+  FPointerIn = In[1];
+  FPointerOut = fdopen(Out[0], "r");
+  char Line[64] = {};
+  if (FPointerPid < 0 || !FPointerOut || !std::fgets(Line, sizeof Line, FPointerOut) ||
+      std::strncmp(Line, "ready", 5) != 0)
+    throw std::runtime_error("the virtual pointer did not start");
+}
+
+bool TCompositor::PointerCommand(const std::string& Line) {
+  if (FPointerIn < 0) return false;
+  const std::string Command = Line + "\n";
+  if (write(FPointerIn, Command.data(), Command.size()) != ssize_t(Command.size())) return false;
+  char Answer[64] = {};
+  return std::fgets(Answer, sizeof Answer, FPointerOut) && std::strncmp(Answer, "ok", 2) == 0;
+}
+
+bool TCompositor::PointerTo(int X, int Y) {
+  return PointerCommand("move " + std::to_string(X) + " " + std::to_string(Y) + " " + std::to_string(FWidth) + " " +
+                        std::to_string(FHeight));
+}
+
+bool TCompositor::Click(int X, int Y) {
+  return PointerTo(X, Y) && PointerCommand("press") && PointerCommand("release");
+}
+
+void TCompositor::Stop() {
+  if (FPointerIn >= 0) close(FPointerIn);
+  if (FPointerOut) std::fclose(FPointerOut);
+  FPointerIn = -1;
+  FPointerOut = nullptr;
+  if (FPointerPid > 0) {
+    kill(FPointerPid, SIGKILL);
+    waitpid(FPointerPid, nullptr, 0);
+    FPointerPid = -1;
+  }
+  if (FPid > 0 && !FReaped) {
+    kill(-FPid, SIGTERM);
+    for (int I = 0; I < 40 && Running(); ++I) std::this_thread::sleep_for(50ms);
+    if (!FReaped) {
+      kill(-FPid, SIGKILL);
+      waitpid(FPid, nullptr, 0);
+      FReaped = true;
+    }
+    // What the group started and left (Xwayland, the shell's helpers).
+    kill(-FPid, SIGKILL);
+  }
+  FPid = -1;
+  std::error_code Ignored;
+  if (!FFolder.empty()) std::filesystem::remove_all(FFolder, Ignored);
+  if (!FLogPath.empty()) unlink(FLogPath.c_str());
+  FFolder.clear();
+  FLogPath.clear();
+  FHost.reset();
+}
+
+bool TCompositor::Running() {
+  if (FPid <= 0 || FReaped) return false;
+  int Status = 0;
+  if (waitpid(FPid, &Status, WNOHANG) == FPid) FReaped = true;
+  return !FReaped;
+}
+
+void TCompositor::Kill() {
+  if (FPid <= 0 || FReaped) return;
+  kill(FPid, SIGKILL);
+  waitpid(FPid, nullptr, 0);
+  FReaped = true;
+}
+
+std::string TCompositor::Log() const {
+  return ReadAll(FLogPath);
+}
+
+std::vector<std::string> TCompositor::ClientEnvironment(bool Native) const {
+  std::vector<std::string> Env = {"WAYLAND_DISPLAY=" + FSocket, "XDG_RUNTIME_DIR=" + FFolder};
+  if (Native) Env.push_back("SDL_VIDEODRIVER=wayland");
+  return Env;
+}
+
+int TCompositor::RunClient(const std::string& Program, const std::vector<std::string>& Args,
+                           std::string* Output) const {
+  std::vector<std::string> Env = ClientEnvironment(false);
+  const std::string Ipc = SocketIn(FFolder, "sway-ipc.");
+  if (!Ipc.empty()) Env.push_back("SWAYSOCK=" + FFolder + "/" + Ipc);
+  return RunCommand(Program, Args, "", Output, Env);
+}
+
+std::string TCompositor::Swaymsg(const std::vector<std::string>& Args) const {
+  std::string Out;
+  return RunClient("swaymsg", Args, &Out) == 0 ? Out : std::string();
+}
+
+TScreenImage TCompositor::Screenshot() const {
+  if (FKind != TCompositorKind::Sway && FKind != TCompositorKind::Cage) return {};
+  std::string Out;
+  if (RunClient("grim", {"-t", "ppm", "-"}, &Out) != 0) return {};
+  return FromPpm(Out);
+}
+
+int TCompositor::Key(const std::string& Name) const {
+  return RunClient("wtype", {"-k", Name}, nullptr);
+}
+
+}  // namespace test

@@ -1,0 +1,109 @@
+// A real Wayland compositor for a test, from Debian's packages, run headless
+// (or, for cage, as a window on a private Xvfb, through its X11 backend),
+// with Xwayland where the compositor offers it.
+//
+// Each runs in a process group of its own, in a runtime folder of its own
+// (XDG_RUNTIME_DIR, also its HOME), and ends with the object. Some refuse to
+// run as root (cage): as root the compositor and its clients run as the
+// user "nobody" (ClientsAsNobody), made so in the child before the exec, so
+// that SIGTERM reaches the compositor itself.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/ScreenGrab.h"
+#include "support/Xvfb.h"
+
+namespace test {
+
+enum class TCompositorKind {
+  Sway,           // sway 1.7, headless wlroots with the pixman renderer
+  WestonDesktop,  // weston 10 headless, its desktop shell (a panel at the top)
+  WestonKiosk,    // weston 10 headless, its kiosk shell
+  Cage,           // cage on an Xvfb of the same size
+};
+
+const char* CompositorName(TCompositorKind Kind);
+
+// Why the compositor cannot run here ("" when it can): a program missing,
+// or no user to run it as.
+std::string CompositorMissing(TCompositorKind Kind);
+
+class TCompositor {
+ public:
+  // Starts the compositor with one output of Width x Height and, with
+  // Xwayland, its X server. Returns once clients can connect (and the X
+  // server's display is known); throws std::runtime_error, with its log,
+  // when it does not come up within 20 s.
+  TCompositor(TCompositorKind Kind, int Width, int Height, bool Xwayland = true);
+  // Ends its process group (SIGTERM, then SIGKILL) and removes its folder.
+  ~TCompositor();
+  TCompositor(const TCompositor&) = delete;
+  TCompositor& operator=(const TCompositor&) = delete;
+
+  TCompositorKind Kind() const { return FKind; }
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  // The variables a native client needs: WAYLAND_DISPLAY, XDG_RUNTIME_DIR,
+  // and SDL_VIDEODRIVER=wayland when Native, for the player; without Native
+  // the player takes SDL's first choice, X11, on Xwayland.
+  std::vector<std::string> ClientEnvironment(bool Native) const;
+  // Xwayland's display, e.g. ":3"; empty without Xwayland.
+  const std::string& XDisplay() const { return FXDisplay; }
+  // Whether clients must run as "nobody" to reach the compositor.
+  bool ClientsAsNobody() const { return FAsNobody; }
+  // cage's X server, for input and grabs; null for the others.
+  const TXvfb* Host() const { return FHost.get(); }
+
+  // Kills the compositor outright, as a crash would, and waits for it.
+  void Kill();
+  bool Running();
+  std::string Log() const;
+
+  // sway: what `swaymsg` answers to Args; empty when it fails.
+  std::string Swaymsg(const std::vector<std::string>& Args) const;
+  // What the output shows: grim on wlroots' compositors (sway, cage); an
+  // empty image elsewhere.
+  TScreenImage Screenshot() const;
+  // A key through the virtual-keyboard protocol (wtype), e.g. "Escape".
+  int Key(const std::string& Name) const;
+  // sway: the pointer, a virtual one that the compositor's seat has for the
+  // compositor's life (headless, it has no input device of its own). Each
+  // returns once the compositor has taken it.
+  bool PointerTo(int X, int Y);
+  bool Click(int X, int Y);
+
+ private:
+  void Start(const std::vector<std::string>& Argv, const std::vector<std::string>& Env);
+  void Stop();
+  std::string WaitForFile(const std::string& Name, std::chrono::milliseconds Timeout);
+  // Runs a client tool against the compositor, as the compositor's user.
+  int RunClient(const std::string& Program, const std::vector<std::string>& Args, std::string* Output) const;
+
+  TCompositorKind FKind;
+  int FWidth, FHeight;
+  bool FAsNobody = false;
+  std::unique_ptr<TXvfb> FHost;
+  std::string FFolder;
+  std::string FLogPath;
+  std::string FSocket;
+  std::string FXDisplay;
+  pid_t FPid = -1;
+  bool FReaped = false;
+  // The virtual pointer's process and its command and answer pipes.
+  pid_t FPointerPid = -1;
+  int FPointerIn = -1;
+  std::FILE* FPointerOut = nullptr;
+  bool PointerCommand(const std::string& Line);
+  void StartPointer();
+  // Runs the shell script at Path as the compositor's user, on Xwayland.
+  void RunAsCompositorUser(const std::string& Path);
+};
+
+}  // namespace test

@@ -1,0 +1,90 @@
+#include "support/WaylandPlayer.h"
+
+#include <unistd.h>
+
+#include <thread>
+
+#include "support/Xdotool.h"
+
+namespace test {
+
+using namespace std::chrono_literals;
+
+const char* StackName(TStack Stack) {
+  switch (Stack) {
+    case TStack::X11:
+      return "X11";
+    case TStack::Xwayland:
+      return "Xwayland";
+    case TStack::Native:
+      return "Native";
+  }
+  return "?";
+}
+
+TStackPlayer::TStackPlayer(TStack Stack, TCompositorKind Kind, int Width, int Height)
+    : FStack(Stack), FWidth(Width), FHeight(Height) {
+  if (Stack == TStack::X11)
+    FX = std::make_unique<TXvfb>(Width, Height);
+  else
+    FCompositor = std::make_unique<TCompositor>(Kind, Width, Height, Stack == TStack::Xwayland);
+}
+
+std::string TStackPlayer::XDisplay() const {
+  if (FX) return FX->Display();
+  return FStack == TStack::Xwayland ? FCompositor->XDisplay() : std::string();
+}
+
+void TStackPlayer::Start(const std::vector<std::string>& Arguments, const std::vector<std::string>& Extra) {
+  std::vector<std::string> Env = Extra;
+  Env.push_back(std::string(MarkVariable) + "=" + Mark);
+  // The test's own session, if any, is not the one under test.
+  for (const char* Name : {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER"}) Env.push_back(Name);
+  bool AsNobody = false;
+  if (FCompositor) {
+    const std::vector<std::string> Client = FCompositor->ClientEnvironment(FStack == TStack::Native);
+    Env.insert(Env.end(), Client.begin(), Client.end());
+    AsNobody = FCompositor->ClientsAsNobody();
+  }
+  Player = std::make_unique<TProcess>(PlayerPath(), Arguments, XDisplay(), "", Env, AsNobody, [] { setpgid(0, 0); });
+}
+
+bool TStackPlayer::WaitForWindow(const std::string& Title, std::chrono::milliseconds Timeout) {
+  if (FStack != TStack::Native) return !TXdotool(XDisplay()).WaitForWindow("^" + Title + "$", Timeout).empty();
+  const auto Deadline = std::chrono::steady_clock::now() + Timeout;
+  const std::string Named = "\"name\": \"" + Title + "\"";
+  for (;;) {
+    if (FCompositor->Swaymsg({"-t", "get_tree"}).find(Named) != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() >= Deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+void TStackPlayer::ClickAt(int X, int Y) {
+  if (FStack != TStack::Native) {
+    const TXdotool Input(XDisplay());
+    Input.MouseMove(X, Y);
+    Input.Click(1);
+    return;
+  }
+  FCompositor->Click(X, Y);
+}
+
+TScreenImage TStackPlayer::Grab() {
+  return FX ? GrabScreen(FX->Display()) : FCompositor->Screenshot();
+}
+
+void TStackPlayer::KillDisplay() {
+  if (FX)
+    FX.reset();
+  else
+    FCompositor->Kill();
+}
+
+std::string TStackPlayer::Leftovers() {
+  std::vector<pid_t> Left = ProcessesInGroup(Player->Pid());
+  for (pid_t Pid : ProcessesMarked(Mark)) Left.push_back(Pid);
+  return DescribeProcesses(Left);
+}
+
+}  // namespace test

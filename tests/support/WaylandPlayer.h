@@ -1,0 +1,74 @@
+// The real player on one of the display stacks a desktop runs it on: a
+// plain X server, a Wayland compositor's Xwayland (SDL's first choice where
+// both are there), or the compositor itself (SDL_VIDEODRIVER=wayland, what a
+// session without Xwayland gets). Started in a process group of its own and
+// marked, so that every process it leaves can be found.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/Compositor.h"
+#include "support/Process.h"
+#include "support/ProcessList.h"
+#include "support/ScreenGrab.h"
+#include "support/Xvfb.h"
+
+namespace test {
+
+enum class TStack {
+  X11,       // a plain X server (Xvfb), no compositor
+  Xwayland,  // the compositor's Xwayland, through SDL's X11 backend
+  Native,    // the compositor itself, through SDL's Wayland backend
+};
+
+const char* StackName(TStack Stack);
+inline void PrintTo(TStack Stack, std::ostream* Out) {
+  *Out << StackName(Stack);
+}
+
+class TStackPlayer {
+ public:
+  // Starts the display: Xvfb for X11, else the compositor of Kind, with
+  // Xwayland for the Xwayland stack. Throws std::runtime_error (with the
+  // compositor's log) when it does not come up.
+  TStackPlayer(TStack Stack, TCompositorKind Kind, int Width, int Height);
+  // Starts the player with Arguments and Extra "NAME=value" variables.
+  void Start(const std::vector<std::string>& Arguments, const std::vector<std::string>& Extra = {});
+
+  // Waits until a window titled Title is shown: on the X server, or among
+  // the compositor's windows (sway only, natively).
+  bool WaitForWindow(const std::string& Title, std::chrono::milliseconds Timeout);
+  // A press and release of the left button at (X, Y) on the screen, through
+  // xdotool on an X server, through a virtual pointer natively (sway).
+  void ClickAt(int X, int Y);
+  // What the screen shows: the X server's root, or the compositor's output.
+  TScreenImage Grab();
+
+  // Ends the display outright: Xvfb or the compositor killed.
+  void KillDisplay();
+
+  // The processes the player left behind, for messages; empty for none.
+  std::string Leftovers();
+
+  TStack Stack() const { return FStack; }
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  TCompositor* Compositor() { return FCompositor.get(); }
+  // The X display the player uses; empty natively.
+  std::string XDisplay() const;
+
+  std::unique_ptr<TProcess> Player;
+  std::string Mark = NewMark();
+
+ private:
+  TStack FStack;
+  int FWidth, FHeight;
+  std::unique_ptr<TXvfb> FX;
+  std::unique_ptr<TCompositor> FCompositor;
+};
+
+}  // namespace test
