@@ -365,6 +365,37 @@ std::string TCompositor::Swaymsg(const std::vector<std::string>& Args) const {
   return RunClient("swaymsg", Args, &Out) == 0 ? Out : std::string();
 }
 
+TCompositor::TSwayWindow TCompositor::SwayWindow(const std::string& Title) const {
+  // sway's tree is JSON; python3 (a test dependency already) reads it.
+  static const char* const Script = R"(
+import json, sys
+def walk(n, floating):
+    if n.get("name") == sys.argv[1] and n.get("type") in ("con", "floating_con"):
+        r, w = n["rect"], n["window_rect"]
+        print(r["x"], r["y"], r["width"], r["height"], r["y"] + w["y"], n["border"], n["fullscreen_mode"], int(floating))
+        sys.exit(0)
+    for c in n.get("nodes", []): walk(c, floating)
+    for c in n.get("floating_nodes", []): walk(c, True)
+walk(json.load(sys.stdin), False)
+)";
+  TSwayWindow W;
+  const std::string Tree = Swaymsg({"-t", "get_tree"});
+  if (Tree.empty()) return W;
+  const std::string In = FFolder + ".tree";
+  std::ofstream(In) << Tree;
+  std::string Out;
+  RunCommand("sh", {"-c", "python3 -c \"$0\" \"$1\" < \"$2\"", Script, Title, In}, "", &Out);
+  unlink(In.c_str());
+  std::istringstream Fields(Out);
+  int FullScreen = 0, Floating = 0;
+  if (Fields >> W.X >> W.Y >> W.Width >> W.Height >> W.ContentY >> W.Border >> FullScreen >> Floating) {
+    W.Found = true;
+    W.FullScreen = FullScreen != 0;
+    W.Floating = Floating != 0;
+  }
+  return W;
+}
+
 TScreenImage TCompositor::Screenshot() const {
   if (FKind != TCompositorKind::Sway && FKind != TCompositorKind::Cage) return {};
   std::string Out;
@@ -373,7 +404,10 @@ TScreenImage TCompositor::Screenshot() const {
 }
 
 int TCompositor::Key(const std::string& Name) const {
-  return RunClient("wtype", {"-k", Name}, nullptr);
+  // The keyboard is there for half a second before the key: a client binds
+  // a new keyboard only when the compositor announces it, and SDL 2.26 was
+  // seen to crash on a keyboard that came and went within milliseconds.
+  return RunClient("wtype", {"-s", "500", "-k", Name}, nullptr);
 }
 
 }  // namespace test

@@ -68,10 +68,21 @@ class TCompositor {
 
   // sway: what `swaymsg` answers to Args; empty when it fails.
   std::string Swaymsg(const std::vector<std::string>& Args) const;
+  // sway: the window titled Title as sway has it.
+  struct TSwayWindow {
+    bool Found = false;
+    int X = 0, Y = 0, Width = 0, Height = 0;  // its rectangle, decorations included
+    int ContentY = 0;                         // where its content starts
+    std::string Border;                       // "none", "csd", "pixel", "normal"
+    bool FullScreen = false;
+    bool Floating = false;
+  };
+  TSwayWindow SwayWindow(const std::string& Title) const;
   // What the output shows: grim on wlroots' compositors (sway, cage); an
   // empty image elsewhere.
   TScreenImage Screenshot() const;
-  // A key through the virtual-keyboard protocol (wtype), e.g. "Escape".
+  // A key through the virtual-keyboard protocol (wtype), e.g. "Escape",
+  // from a keyboard that comes for it.
   int Key(const std::string& Name) const;
   // sway: the pointer, a virtual one that the compositor's seat has for the
   // compositor's life (headless, it has no input device of its own). Each

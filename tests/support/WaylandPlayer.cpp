@@ -53,21 +53,47 @@ bool TStackPlayer::WaitForWindow(const std::string& Title, std::chrono::millisec
   if (FStack != TStack::Native) return !TXdotool(XDisplay()).WaitForWindow("^" + Title + "$", Timeout).empty();
   const auto Deadline = std::chrono::steady_clock::now() + Timeout;
   const std::string Named = "\"name\": \"" + Title + "\"";
+  // cage tells nothing of its windows: the one it shows covers its black
+  // output.
+  const auto Drawn = [this] {
+    for (std::uint32_t Pixel : Grab().Pixels)
+      if ((Pixel & 0xFFFFFF) != 0) return true;
+    return false;
+  };
   for (;;) {
-    if (FCompositor->Swaymsg({"-t", "get_tree"}).find(Named) != std::string::npos) return true;
+    if (FCompositor->Kind() == TCompositorKind::Sway
+            ? FCompositor->Swaymsg({"-t", "get_tree"}).find(Named) != std::string::npos
+            : Drawn())
+      return true;
     if (std::chrono::steady_clock::now() >= Deadline) return false;
     std::this_thread::sleep_for(50ms);
   }
 }
 
+// The X server real input goes to: the player's own, or natively the one
+// cage runs on as a window; empty where there is none (sway).
+std::string TStackPlayer::InputDisplay() const {
+  if (FStack != TStack::Native) return XDisplay();
+  return FCompositor->Host() ? FCompositor->Host()->Display() : std::string();
+}
+
 void TStackPlayer::ClickAt(int X, int Y) {
-  if (FStack != TStack::Native) {
-    const TXdotool Input(XDisplay());
-    Input.MouseMove(X, Y);
-    Input.Click(1);
+  const std::string Display = InputDisplay();
+  if (Display.empty()) {
+    FCompositor->Click(X, Y);
     return;
   }
-  FCompositor->Click(X, Y);
+  const TXdotool Input(Display);
+  Input.MouseMove(X, Y);
+  Input.Click(1);
+}
+
+void TStackPlayer::Key(const std::string& Name) {
+  const std::string Display = InputDisplay();
+  if (Display.empty())
+    FCompositor->Key(Name);
+  else
+    TXdotool(Display).Key(Name);
 }
 
 TScreenImage TStackPlayer::Grab() {

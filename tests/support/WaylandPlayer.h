@@ -40,11 +40,15 @@ class TStackPlayer {
   void Start(const std::vector<std::string>& Arguments, const std::vector<std::string>& Extra = {});
 
   // Waits until a window titled Title is shown: on the X server, or among
-  // the compositor's windows (sway only, natively).
+  // the compositor's windows natively (on cage, which shows one window at a
+  // time, any window drawn).
   bool WaitForWindow(const std::string& Title, std::chrono::milliseconds Timeout);
   // A press and release of the left button at (X, Y) on the screen, through
-  // xdotool on an X server, through a virtual pointer natively (sway).
+  // xdotool on an X server (natively on cage, on the X server cage runs
+  // on), through a virtual pointer natively on sway.
   void ClickAt(int X, int Y);
+  // A key, e.g. "Escape", the same ways (wtype's virtual keyboard on sway).
+  void Key(const std::string& Name);
   // What the screen shows: the X server's root, or the compositor's output.
   TScreenImage Grab();
 
@@ -65,6 +69,7 @@ class TStackPlayer {
   std::string Mark = NewMark();
 
  private:
+  std::string InputDisplay() const;
   TStack FStack;
   int FWidth, FHeight;
   std::unique_ptr<TXvfb> FX;

@@ -11,6 +11,7 @@
 
 #include "support/BarPlaces.h"
 #include "support/Clips.h"
+#include "support/RealPlayer.h"
 #include "support/WaylandPlayer.h"
 
 using namespace std::chrono_literals;
@@ -54,7 +55,7 @@ TEST_P(DisplayLoss, EndsWithStatus75WithinTwoSecondsAndLeavesNothing) {
   switch (Case.State) {
     case TState::Playing:
     case TState::Paused:
-      P.Start({test::ClipPath(test::TClip::Long)});
+      P.Start({test::SamplePath()});
       break;
     case TState::Ended:
       P.Start({test::ClipPath(test::TClip::Wmv)});  // 3 s

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/Clips.h"
+#include "support/RealPlayer.h"
 #include "support/WaylandPlayer.h"
 #include "support/Xdotool.h"
 
@@ -34,7 +35,7 @@ TEST_P(NoSeat, TheWaylandBackendIsNotStartedWithoutASeat) {
   // Asked for Wayland explicitly, as a session without Xwayland does.
   test::TStackPlayer P(Case.Xwayland ? test::TStack::Xwayland : test::TStack::Native,
                        test::TCompositorKind::WestonKiosk, 1024, 768);
-  P.Start({test::ClipPath(test::TClip::Long)}, {"SDL_VIDEODRIVER=wayland"});
+  P.Start({test::SamplePath()}, {"SDL_VIDEODRIVER=wayland"});
   if (Case.Xwayland) {
     ASSERT_TRUE(P.WaitForWindow("Corvelle Player", 15s)) << P.Player->Stderr();
     EXPECT_TRUE(P.Player->Running()) << P.Player->Stderr();

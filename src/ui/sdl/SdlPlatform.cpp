@@ -335,7 +335,11 @@ class TSdlPlatform::TImpl {
   void AskForFullScreen() {
     const char* Driver = SDL_GetCurrentVideoDriver();
     const bool Wayland = Driver && std::string_view(Driver) == "wayland";
-    if (Wayland || OnXwayland(FWindow.get())) SDL_SetWindowFullscreen(FWindow.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!Wayland) {
+      if (!OnXwayland(FWindow.get())) return;
+      StartFullScreen(FWindow.get());
+    }
+    SDL_SetWindowFullscreen(FWindow.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
 
   void ShowWindow() {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 namespace ui {
 
@@ -35,6 +36,35 @@ bool OnXwayland(SDL_Window* Window) {
 #else
   (void)Window;
   return false;
+#endif
+}
+
+void StartFullScreen(SDL_Window* Window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo Info;
+  SDL_VERSION(&Info.version);
+  if (!SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11) return;
+  ::Display* Connection = Info.info.x11.display;
+  const ::Window Id = Info.info.x11.window;
+  const Atom State = XInternAtom(Connection, "_NET_WM_STATE", False);
+  const Atom FullScreen = XInternAtom(Connection, "_NET_WM_STATE_FULLSCREEN", False);
+  // The states SDL has put there (above) stay.
+  Atom Type = None;
+  int Format = 0;
+  unsigned long Count = 0, After = 0;
+  unsigned char* Data = nullptr;
+  bool Present = false;
+  if (XGetWindowProperty(Connection, Id, State, 0, 32, False, XA_ATOM, &Type, &Format, &Count, &After, &Data) ==
+          Success &&
+      Data && Format == 32)
+    for (unsigned long I = 0; I < Count; ++I) Present = Present || reinterpret_cast<Atom*>(Data)[I] == FullScreen;
+  if (Data) XFree(Data);
+  if (!Present)
+    XChangeProperty(Connection, Id, State, XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<const unsigned char*>(&FullScreen), 1);
+  XFlush(Connection);
+#else
+  (void)Window;
 #endif
 }
 

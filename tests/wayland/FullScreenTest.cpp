@@ -1,0 +1,143 @@
+// The player's window on Wayland compositors, through their Xwayland and
+// natively, as a user sees it: the whole output at 0,0 without a frame,
+// the bar along the output's bottom edge, the first click on pause and on
+// exit acting, Esc ending it, and a later window kept below where the
+// compositor allows it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "support/Clips.h"
+#include "support/Desktop.h"
+#include "support/RealPlayer.h"
+#include "support/WaylandPlayer.h"
+#include "support/Xdotool.h"
+
+using namespace std::chrono_literals;
+using test::TCompositorKind;
+using test::TStack;
+
+namespace {
+
+enum class TEnd { ExitButton, Escape };
+
+struct TScreenCase {
+  TCompositorKind Kind;
+  TStack Stack;
+  int Width, Height;
+  TEnd End;
+  // Whether a later window stays below the player: false where the
+  // compositor shows only its newest window (cage, a kiosk of one program).
+  bool LaterBelow;
+};
+
+std::string Describe(const test::TClientWindow& W) {
+  std::ostringstream Out;
+  Out << "at " << W.X << "," << W.Y << " size " << W.Width << "x" << W.Height << ", states";
+  for (const std::string& S : W.States) Out << " " << S;
+  return Out.str();
+}
+
+class WaylandScreen : public testing::TestWithParam<TScreenCase> {};
+
+}  // namespace
+
+TEST_P(WaylandScreen, FullScreenWithTheBarAtTheBottomEdgeAndInputActing) {
+  const TScreenCase Case = GetParam();
+  const std::string Missing = test::CompositorMissing(Case.Kind);
+  if (!Missing.empty()) GTEST_SKIP() << Missing;
+  const int W = Case.Width, H = Case.Height;
+  test::TStackPlayer P(Case.Stack, Case.Kind, W, H);
+  test::TCompositor& C = *P.Compositor();
+  P.Start({test::SamplePath()});
+  ASSERT_TRUE(P.WaitForWindow("Corvelle Player", 15s)) << P.Player->Stderr() << C.Log();
+
+  // Where the compositor put it.
+  if (Case.Kind == TCompositorKind::Sway) {
+    test::TCompositor::TSwayWindow Shown;
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+          Shown = C.SwayWindow("Corvelle Player");
+          return Shown.FullScreen && Shown.X == 0 && Shown.Y == 0 && Shown.Width == W && Shown.Height == H &&
+                 Shown.ContentY == 0;
+        },
+        5s))
+        << "at " << Shown.X << "," << Shown.Y << " size " << Shown.Width << "x" << Shown.Height << ", content from "
+        << Shown.ContentY << ", border " << Shown.Border << (Shown.FullScreen ? ", full screen" : "");
+  }
+  std::string Id;
+  if (Case.Stack == TStack::Xwayland) {
+    Id = test::TXdotool(P.XDisplay()).WaitForWindow("^Corvelle Player$", 5s);
+    test::TClientWindow Shown;
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+          Shown = test::DescribeWindow(P.XDisplay(), std::stoul(Id));
+          return Shown.X == 0 && Shown.Y == 0 && Shown.Width == W && Shown.Height == H &&
+                 Shown.HasState("_NET_WM_STATE_FULLSCREEN");
+        },
+        5s))
+        << Describe(Shown);
+  }
+
+  // The bar along the output's bottom edge, and the first click on pause
+  // pausing, where the output can be read back.
+  const bool Pixels = !P.Grab().Pixels.empty();
+  const ui::TRect Middle = ui::TRect::FromBounds(W / 2 - 200, H / 2 - 200, 400, 300);
+  const auto BarShown = [&] {
+    return test::WaitUntil([&] { return test::ExitButtonAt(P.Grab(), W - 28, H - 18); }, 5s);
+  };
+  if (Pixels) {
+    EXPECT_TRUE(BarShown()) << "the exit button is not at the bottom right of the output";
+    P.ClickAt(14, H - 9);
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+          const test::TScreenImage Before = P.Grab();
+          std::this_thread::sleep_for(400ms);
+          return test::Difference(Before, P.Grab(), Middle) == 0;
+        },
+        4s))
+        << "the first click on pause did not pause";
+  }
+
+  // A later window.
+  std::unique_ptr<test::TDesktopProgram> Later;
+  if (Pixels) {
+    if (Case.Stack == TStack::Xwayland)
+      Later = std::make_unique<test::TDesktopProgram>(
+          std::vector<std::string>{"xterm", "-geometry", "60x20+100+100", "-title", "Later"}, P.XDisplay());
+    else
+      Later = std::make_unique<test::TDesktopProgram>(std::vector<std::string>{"weston-simple-shm"}, "",
+                                                      C.ClientEnvironment(false));
+    std::this_thread::sleep_for(1500ms);
+    if (Case.LaterBelow) {
+      EXPECT_TRUE(BarShown()) << "a later window came above the player";
+    }
+  }
+
+  // The end, by the exit button or by Esc (after a click that gives the
+  // player the keyboard back from the later window).
+  if (Case.End == TEnd::ExitButton) {
+    P.ClickAt(W - 18, H - 9);
+  } else {
+    if (Case.LaterBelow) P.ClickAt(W / 2, H / 2);
+    P.Key("Escape");
+  }
+  EXPECT_EQ(P.Player->Wait(5s), 0) << P.Player->Stderr();
+  EXPECT_EQ(P.Leftovers(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wayland, WaylandScreen,
+    testing::Values(TScreenCase{TCompositorKind::Sway, TStack::Xwayland, 1024, 768, TEnd::Escape, true},
+                    TScreenCase{TCompositorKind::Sway, TStack::Xwayland, 1920, 1080, TEnd::ExitButton, true},
+                    TScreenCase{TCompositorKind::Sway, TStack::Native, 1024, 768, TEnd::ExitButton, true},
+                    TScreenCase{TCompositorKind::Sway, TStack::Native, 1920, 1080, TEnd::Escape, true},
+                    TScreenCase{TCompositorKind::Cage, TStack::Xwayland, 1024, 768, TEnd::Escape, false},
+                    TScreenCase{TCompositorKind::Cage, TStack::Native, 1024, 768, TEnd::ExitButton, false}),
+    [](const testing::TestParamInfo<TScreenCase>& Info) {
+      return std::string(test::CompositorName(Info.param.Kind)) + "_" + test::StackName(Info.param.Stack) + "_" +
+             std::to_string(Info.param.Width) + "x" + std::to_string(Info.param.Height);
+    });
