@@ -19,6 +19,7 @@
 
 #include "support/Isolated.h"
 #include "support/Process.h"
+#include "support/Xdotool.h"
 
 namespace test {
 
@@ -173,6 +174,16 @@ TCompositor::TCompositor(TCompositorKind Kind, int Width, int Height, bool Xwayl
     FSocket = WaitForFile("wayland-", 20s);
     if (FSocket.empty()) throw std::runtime_error("no Wayland socket within 20 s");
     if (Kind == TCompositorKind::Sway) StartPointer();
+    // wlroots' X11 backend opens its output as a 1024 x 768 window, the one
+    // window on its X server; the output follows the window's size.
+    if (Kind == TCompositorKind::Cage && (Width != 1024 || Height != 768)) {
+      const TXdotool Host(FHost->Display());
+      std::string Output;
+      for (const TXdotool::TWindow& W : Host.Windows())
+        if (W.Viewable) Output = W.Id;
+      if (Output.empty() || Host.Run({"windowsize", Output, std::to_string(Width), std::to_string(Height)}) != 0)
+        throw std::runtime_error("cannot size cage's output");
+    }
     if (Xwayland) {
       if (Kind == TCompositorKind::Sway) Swaymsg({"exec", "sh " + Tell});
       if (Kind == TCompositorKind::WestonDesktop || Kind == TCompositorKind::WestonKiosk) {

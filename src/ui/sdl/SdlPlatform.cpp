@@ -400,6 +400,13 @@ class TSdlPlatform::TImpl {
     FBoxCanvas.Attach(FBoxRenderer.get());
     FBoxId = SDL_GetWindowID(FBoxWindow.get());
     SDL_ShowWindow(FBoxWindow.get());
+    // Of one size only, as a dialog is: a tiling compositor (sway) floats
+    // it, centred, instead of giving it a whole tile. Said once shown, before
+    // anything is drawn: SDL 2.26 tells a Wayland compositor a window's size
+    // limits only once the window has its role, and the compositor reads
+    // them when the first picture comes.
+    SDL_SetWindowMinimumSize(FBoxWindow.get(), W, H);
+    SDL_SetWindowMaximumSize(FBoxWindow.get(), W, H);
     SDL_RaiseWindow(FBoxWindow.get());
     // A window manager may place it elsewhere; ask again where it differs.
     int AtX = 0, AtY = 0;
