@@ -91,6 +91,8 @@ const char* CompositorName(TCompositorKind Kind) {
       return "weston_kiosk";
     case TCompositorKind::Cage:
       return "cage";
+    case TCompositorKind::Mutter:
+      return "mutter";
   }
   return "?";
 }
@@ -107,6 +109,9 @@ std::string CompositorMissing(TCompositorKind Kind) {
       break;
     case TCompositorKind::Cage:
       Programs = {"cage", "grim", "Xvfb", "Xwayland", "xhost"};
+      break;
+    case TCompositorKind::Mutter:
+      Programs = {"mutter", "dbus-run-session"};
       break;
   }
   for (const std::string& P : Programs)
@@ -166,6 +171,10 @@ TCompositor::TCompositor(TCompositorKind Kind, int Width, int Height, bool Xwayl
       // Xwayland's display and waits; the player comes as a second client.
       Argv = {"cage", "-d", "--", "sh", "-c", "sh \"$0\"; exec sleep 600", Tell};
       if (!Xwayland) Env.push_back("WLR_XWAYLAND=");
+      break;
+    case TCompositorKind::Mutter:
+      if (Xwayland) throw std::runtime_error("mutter is run here without Xwayland");
+      Argv = {"dbus-run-session", "--", "mutter", "--wayland", "--headless", "--no-x11", "--virtual-monitor", Size};
       break;
   }
   Start(Argv, Env);
@@ -306,7 +315,11 @@ bool TCompositor::PointerTo(int X, int Y) {
 }
 
 bool TCompositor::Click(int X, int Y) {
-  return PointerTo(X, Y) && PointerCommand("press") && PointerCommand("release");
+  // As a hand does: the pointer comes to rest on the place before the press,
+  // so that the window under it has taken the pointer's entry.
+  if (!PointerTo(X, Y)) return false;
+  std::this_thread::sleep_for(100ms);
+  return PointerCommand("press") && PointerCommand("release");
 }
 
 void TCompositor::Stop() {
@@ -348,7 +361,7 @@ bool TCompositor::Running() {
 
 void TCompositor::Kill() {
   if (FPid <= 0 || FReaped) return;
-  kill(FPid, SIGKILL);
+  kill(-FPid, SIGKILL);
   waitpid(FPid, nullptr, 0);
   FReaped = true;
 }

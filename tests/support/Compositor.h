@@ -27,6 +27,9 @@ enum class TCompositorKind {
   WestonDesktop,  // weston 10 headless, its desktop shell (a panel at the top)
   WestonKiosk,    // weston 10 headless, its kiosk shell
   Cage,           // cage on an Xvfb of the same size
+  // mutter 43 headless with a virtual monitor, on a private session bus,
+  // without Xwayland
+  Mutter,
 };
 
 const char* CompositorName(TCompositorKind Kind);
@@ -61,7 +64,8 @@ class TCompositor {
   // cage's X server, for input and grabs; null for the others.
   const TXvfb* Host() const { return FHost.get(); }
 
-  // Kills the compositor outright, as a crash would, and waits for it.
+  // Kills the compositor outright, as a crash would (with its whole
+  // process group: its Xwayland, its session bus), and waits for it.
   void Kill();
   bool Running();
   std::string Log() const;

@@ -60,6 +60,12 @@ bool TStackPlayer::WaitForWindow(const std::string& Title, std::chrono::millisec
       if ((Pixel & 0xFFFFFF) != 0) return true;
     return false;
   };
+  // mutter tells nothing of its windows but through interfaces of its own
+  // session: the player running a while is all that is known.
+  if (FCompositor->Kind() == TCompositorKind::Mutter) {
+    std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(Timeout, 2s));
+    return Player->Running();
+  }
   for (;;) {
     if (FCompositor->Kind() == TCompositorKind::Sway
             ? FCompositor->Swaymsg({"-t", "get_tree"}).find(Named) != std::string::npos

@@ -41,7 +41,8 @@ class TStackPlayer {
 
   // Waits until a window titled Title is shown: on the X server, or among
   // the compositor's windows natively (on cage, which shows one window at a
-  // time, any window drawn).
+  // time, any window drawn; on mutter, the player still running after a
+  // while).
   bool WaitForWindow(const std::string& Title, std::chrono::milliseconds Timeout);
   // A press and release of the left button at (X, Y) on the screen, through
   // xdotool on an X server (natively on cage, on the X server cage runs

@@ -105,8 +105,13 @@ TEST_P(WaylandBox, AppearsCentredAndIsAnswered) {
       EXPECT_NEAR(At.Y + At.H / 2, Case.Height / 2, 15);
     }
     Previous = At;
+    // OK: 75 x 23, centred across, 12 pixels above the bottom. The click
+    // comes once the button is on the screen, as a user's would.
+    const int OkX = At.X + At.W / 2, OkY = At.Y + At.H - 12 - 11;
+    EXPECT_TRUE(test::WaitUntil([&] { return (P.Grab().Pixel(OkX - 30, OkY) & 0xFFFFFF) == 0xE1E1E1; }, 5s))
+        << "the OK button is not drawn";
     if (Step.Click)
-      P.ClickAt(At.X + At.W / 2, At.Y + At.H - 12 - 11);  // OK: 75 x 23, 12 above the bottom
+      P.ClickAt(OkX, OkY);
     else
       P.Key(Case.Key);
   }

@@ -38,6 +38,7 @@ const char* StateName(TState State) {
 struct TLossCase {
   TStack Stack;
   TState State;
+  test::TCompositorKind Kind = test::TCompositorKind::Sway;  // for the Wayland stacks
 };
 
 class DisplayLoss : public testing::TestWithParam<TLossCase> {};
@@ -46,7 +47,7 @@ class DisplayLoss : public testing::TestWithParam<TLossCase> {};
 
 TEST_P(DisplayLoss, EndsWithStatus75WithinTwoSecondsAndLeavesNothing) {
   const TLossCase Case = GetParam();
-  const test::TCompositorKind Kind = test::TCompositorKind::Sway;
+  const test::TCompositorKind Kind = Case.Kind;
   if (Case.Stack != TStack::X11) {
     const std::string Missing = test::CompositorMissing(Kind);
     if (!Missing.empty()) GTEST_SKIP() << Missing;
@@ -94,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TLossCase{TStack::Xwayland, TState::Playing}, TLossCase{TStack::Xwayland, TState::Paused},
                     TLossCase{TStack::Xwayland, TState::Ended}, TLossCase{TStack::Xwayland, TState::Box},
                     TLossCase{TStack::Native, TState::Playing}, TLossCase{TStack::Native, TState::Paused},
-                    TLossCase{TStack::Native, TState::Ended}, TLossCase{TStack::Native, TState::Box}),
+                    TLossCase{TStack::Native, TState::Ended}, TLossCase{TStack::Native, TState::Box},
+                    TLossCase{TStack::Native, TState::Playing, test::TCompositorKind::Mutter},
+                    TLossCase{TStack::Native, TState::Box, test::TCompositorKind::Mutter}),
     [](const testing::TestParamInfo<TLossCase>& Info) {
-      return std::string(test::StackName(Info.param.Stack)) + "_" + StateName(Info.param.State);
+      return std::string(Info.param.Stack == TStack::X11 ? "Xvfb" : test::CompositorName(Info.param.Kind)) + "_" +
+             test::StackName(Info.param.Stack) + "_" + StateName(Info.param.State);
     });

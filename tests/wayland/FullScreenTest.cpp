@@ -126,6 +126,8 @@ TEST_P(WaylandScreen, FullScreenWithTheBarAtTheBottomEdgeAndInputActing) {
     P.Key("Escape");
   }
   EXPECT_EQ(P.Player->Wait(5s), 0) << P.Player->Stderr();
+  // Nothing said on the way: no complaint of a library underneath.
+  EXPECT_EQ(P.Player->Stderr(), "");
   EXPECT_EQ(P.Leftovers(), "");
 }
 
