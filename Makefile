@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run check deps build player check-asan fuzz soak bench deb
+.PHONY: run check deps build player check-asan fuzz soak bench deb deb-chroot
 
 deps:
 	@bash scripts/deps
@@ -76,13 +76,50 @@ bench: deps $(BUILD)/CMakeCache.txt
 # tracked files and new ones not ignored) in $(DEB_BUILD), where the .deb
 # lands, with the build's tests run inside the package build; then lintian,
 # which must report no error and no warning. DEB_BUILD_OPTIONS=nocheck
-# leaves the tests out.
+# leaves the tests out. DEB_USER=NAME, with make run as root, builds it as
+# that ordinary user, as Debian's build daemons do (the tests that need root
+# then skip); $(DEB_BUILD) and the folders above it must be open to that
+# user.
 DEB_BUILD ?= build-deb
+DEB_USER ?=
+SOURCE_COPY = git ls-files -z --cached --others --exclude-standard | \
+  tar -c --null --ignore-failed-read -T - | tar -x -C
 
 deb:
 	@bash scripts/deps debhelper dpkg-dev lintian
 	@rm -rf $(DEB_BUILD) && mkdir -p $(DEB_BUILD)/corvelle-player
-	@git ls-files -z --cached --others --exclude-standard | \
-	  tar -c --null --ignore-failed-read -T - | tar -x -C $(DEB_BUILD)/corvelle-player
+	@$(SOURCE_COPY) $(DEB_BUILD)/corvelle-player
+ifneq ($(DEB_USER),)
+	@chown -R $(DEB_USER): $(DEB_BUILD)
+	@cd $(DEB_BUILD)/corvelle-player && setpriv --reuid=$(DEB_USER) --regid=$(DEB_USER) --init-groups \
+	  env -u HOME -u XDG_RUNTIME_DIR HOME=$$(getent passwd $(DEB_USER) | cut -d: -f6) \
+	  dpkg-buildpackage -b -us -uc -j$(JOBS)
+else
 	@cd $(DEB_BUILD)/corvelle-player && dpkg-buildpackage -b -us -uc -j$(JOBS)
+endif
 	@lintian --fail-on error,warning --display-info $(DEB_BUILD)/*.changes
+
+# The same package built once in a clean Debian 12 made for the purpose from
+# Debian's packages alone (mmdebstrap; needs root and Debian's package
+# registry): only Build-Depends are installed, and an ordinary user builds
+# it with the tests. The .deb and its .buildinfo land in $(DEB_CHROOT_BUILD);
+# the chroot is thrown away. About half an hour on 2 cores.
+DEB_CHROOT_BUILD ?= build-deb-chroot
+DEB_CHROOT_SUITE ?= bookworm
+DEB_CHROOT_MIRROR ?= http://deb.debian.org/debian
+
+deb-chroot:
+	@bash scripts/deps mmdebstrap lintian
+	@rm -rf $(DEB_CHROOT_BUILD) && mkdir -p $(DEB_CHROOT_BUILD)/corvelle-player
+	@$(SOURCE_COPY) $(DEB_CHROOT_BUILD)/corvelle-player
+	@mmdebstrap --mode=root --variant=buildd --quiet \
+	  --customize-hook='mkdir -p "$$1/build/out"' \
+	  --customize-hook='copy-in $(DEB_CHROOT_BUILD)/corvelle-player /build' \
+	  --customize-hook='chroot "$$1" env DEBIAN_FRONTEND=noninteractive apt-get -y -q build-dep /build/corvelle-player' \
+	  --customize-hook='chroot "$$1" useradd --create-home builder' \
+	  --customize-hook='chroot "$$1" chown -R builder: /build' \
+	  --customize-hook='chroot "$$1" setpriv --reuid=builder --regid=builder --init-groups env HOME=/home/builder \
+	    sh -c "cd /build/corvelle-player && dpkg-buildpackage -b -us -uc -j$(JOBS) && mv ../*.deb ../*.buildinfo ../*.changes ../out/"' \
+	  --customize-hook='sync-out /build/out $(DEB_CHROOT_BUILD)' \
+	  $(DEB_CHROOT_SUITE) /dev/null $(DEB_CHROOT_MIRROR)
+	@lintian --fail-on error,warning --display-info $(DEB_CHROOT_BUILD)/*.changes

@@ -64,6 +64,7 @@ struct TNobodysSession {
 }  // namespace
 
 TEST(NoSession, StartsNothingWritesNothingAndLeavesNoProcess) {
+  SKIP_UNLESS_NOBODY_POSSIBLE();
   for (const char* Program : {"/usr/bin/dbus-launch", "/usr/bin/pulseaudio"})
     if (access(Program, X_OK) != 0)
       GTEST_SKIP() << Program << " is not installed (scripts/deps installs dbus-x11 and pulseaudio)";
@@ -114,6 +115,7 @@ std::string RunAsNobody(const std::string& Program, const std::vector<std::strin
 // the program uses them: it is connected to the bus and plays its sound
 // through the server while it runs.
 TEST(NoSession, TheSessionsBusAndSoundServerAreUsed) {
+  SKIP_UNLESS_NOBODY_POSSIBLE();
   for (const char* Program : {"/usr/bin/dbus-daemon", "/usr/bin/pulseaudio", "/usr/bin/pactl", "/usr/bin/dbus-send"})
     if (access(Program, X_OK) != 0)
       GTEST_SKIP() << Program << " is not installed (scripts/deps installs dbus-x11 and pulseaudio)";
