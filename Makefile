@@ -103,7 +103,7 @@ endif
 # Debian's packages alone (mmdebstrap; needs root and Debian's package
 # registry): only Build-Depends are installed, and an ordinary user builds
 # it with the tests. The .deb and its .buildinfo land in $(DEB_CHROOT_BUILD);
-# the chroot is thrown away. About half an hour on 2 cores.
+# the chroot is thrown away. About 20 minutes on 2 shared cores.
 DEB_CHROOT_BUILD ?= build-deb-chroot
 DEB_CHROOT_SUITE ?= bookworm
 DEB_CHROOT_MIRROR ?= http://deb.debian.org/debian
@@ -122,4 +122,5 @@ deb-chroot:
 	    sh -c "cd /build/corvelle-player && dpkg-buildpackage -b -us -uc -j$(JOBS) && mv ../*.deb ../*.buildinfo ../*.changes ../out/"' \
 	  --customize-hook='sync-out /build/out $(DEB_CHROOT_BUILD)' \
 	  $(DEB_CHROOT_SUITE) /dev/null $(DEB_CHROOT_MIRROR)
+	@chown -R $$(id -u):$$(id -g) $(DEB_CHROOT_BUILD)
 	@lintian --fail-on error,warning --display-info $(DEB_CHROOT_BUILD)/*.changes

@@ -12,8 +12,11 @@ string(APPEND CMAKE_CXX_FLAGS " -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
 # The desktop entry's ID is the binary's name. SDL names the window after the
 # binary: its class on X11 (which StartupWMClass repeats) and its app_id on
 # Wayland, where compositors match the window to the entry by ID alone.
+# The AppStream ID is the project's reverse domain name in lower case, as
+# AppStream asks; its launchable names the desktop entry.
 set(CORVELLE_DESKTOP_ID CorvellePlayer)
-set(CORVELLE_APPSTREAM_ID org.corvelle.CorvellePlayer)
+set(CORVELLE_APPSTREAM_ID org.corvelle.player)
+set(CORVELLE_HOMEPAGE "https://corvelle.org/" CACHE STRING "The project's web address, for the AppStream metainfo")
 configure_file(${CMAKE_SOURCE_DIR}/assets/CorvellePlayer.desktop.in
                ${CMAKE_BINARY_DIR}/${CORVELLE_DESKTOP_ID}.desktop @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/assets/CorvellePlayer.metainfo.xml.in
@@ -55,6 +58,10 @@ endif()
 install(TARGETS CorvellePlayer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/${CORVELLE_DESKTOP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_BINARY_DIR}/${CORVELLE_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The presentation formats as kinds of a type only this player claims, so
+# that installing it makes it no one's default (assets/corvelle-player-mime.xml).
+install(FILES ${CMAKE_SOURCE_DIR}/assets/corvelle-player-mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME corvelle-player.xml)
 foreach(SIZE ${CORVELLE_ICON_SIZES})
   install(FILES ${CMAKE_BINARY_DIR}/icons/${SIZE}x${SIZE}/corvelle-player.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${SIZE}x${SIZE}/apps)
@@ -66,18 +73,25 @@ install(FILES ${CMAKE_SOURCE_DIR}/assets/corvelle-player.svg DESTINATION ${CMAKE
 if(BUILD_TESTING)
   target_compile_definitions(corvelle_tests PRIVATE
     CORVELLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    CORVELLE_DESKTOP_ENTRY="${CMAKE_BINARY_DIR}/${CORVELLE_DESKTOP_ID}.desktop")
+    CORVELLE_DESKTOP_ENTRY="${CMAKE_BINARY_DIR}/${CORVELLE_DESKTOP_ID}.desktop"
+    CORVELLE_VERSION="${PROJECT_VERSION}")
   add_dependencies(corvelle_tests icons)
   add_test(NAME Install.DesktopEntryValidates
            COMMAND desktop-file-validate ${CMAKE_BINARY_DIR}/${CORVELLE_DESKTOP_ID}.desktop)
   add_test(NAME Install.MetainfoValidates
-           COMMAND appstreamcli validate --no-net ${CMAKE_BINARY_DIR}/${CORVELLE_APPSTREAM_ID}.metainfo.xml)
+           COMMAND appstreamcli validate --no-net --pedantic ${CMAKE_BINARY_DIR}/${CORVELLE_APPSTREAM_ID}.metainfo.xml)
+  add_test(NAME Install.LeavesTheDefaultPlayerAloneAndStartsOnePlayer
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-desktop-integration
+                   ${CMAKE_BINARY_DIR}/${CORVELLE_DESKTOP_ID}.desktop ${CMAKE_SOURCE_DIR}/assets/corvelle-player-mime.xml)
   if(SCDOC)
     add_test(NAME Install.ManualPageRendersWithoutWarnings
              COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-manpage ${CMAKE_BINARY_DIR}/CorvellePlayer.1)
   endif()
   add_test(NAME Install.KioskSessionRetriesOnlyWhatCanPass
            COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-kiosk-session ${CMAKE_SOURCE_DIR}/docs/kiosk-session)
+  add_test(NAME Install.KioskAutostartRetriesOnlyWhatCanPass
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-kiosk-autostart
+                   ${CMAKE_SOURCE_DIR}/docs/corvelle-player-autostart.desktop)
   add_test(NAME Install.InstallsExactlyItsFiles
            COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check-install ${CMAKE_BINARY_DIR}
                    ${CMAKE_SOURCE_DIR}/tests/install/installed-files)

@@ -25,6 +25,11 @@
                                                   "OriginalFilename=CorvellePlayer.exe";
 #endif
 
+namespace {
+// The name the program gives itself in its texts: the binary's.
+const char* const ProgramName = "CorvellePlayer";
+}  // namespace
+
 int main(int Argc, char** Argv) {
 #ifndef _WIN32
   // Before anything opens a file or starts a thread.
@@ -49,6 +54,26 @@ int main(int Argc, char** Argv) {
 #else
   const std::vector<std::string> Arguments = ArgumentsFromArgv(Argc, Argv);
 #endif
+  // --help, --version and unknown options are answered on the standard
+  // streams alone, before any window system is looked for.
+  const TCommandLine Line = ParseCommandLine(Arguments);
+  switch (Line.Request) {
+    case TCommandLine::TRequest::Help:
+    case TCommandLine::TRequest::Version: {
+      const std::string Text = Line.Request == TCommandLine::TRequest::Help
+                                   ? HelpText(ProgramName)
+                                   : VersionText(ProgramName, CORVELLE_VERSION);
+      if (std::fputs(Text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+      // A closed or full standard output: the text did not arrive.
+      std::fprintf(stderr, "%s: write error\n", ProgramName);
+      return 1;
+    }
+    case TCommandLine::TRequest::UnknownOption:
+      std::fputs(UnknownOptionText(ProgramName, Line.Option).c_str(), stderr);
+      return 1;
+    case TCommandLine::TRequest::Play:
+      break;
+  }
   std::unique_ptr<ui::TSdlPlatform> Platform;
   try {
     // The display lost later, in any state: nothing can be shown or closed
@@ -72,7 +97,7 @@ int main(int Argc, char** Argv) {
     std::lock_guard<std::mutex> Lock(PlatformLock);
     Woken = Window;
   }
-  const int Status = RunProgram(*Platform, Arguments, [&] { Started = true; });
+  const int Status = RunProgram(*Platform, Line.Files, [&] { Started = true; });
   {
     std::lock_guard<std::mutex> Lock(PlatformLock);
     Woken = nullptr;

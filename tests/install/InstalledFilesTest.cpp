@@ -156,7 +156,7 @@ TEST(InstalledFiles, DesktopEntryMatchesTheProgramAndItsWindow) {
   ASSERT_EQ(Keys.count("TryExec"), 1u);
   EXPECT_EQ(Keys.at("TryExec"), Binary);
   ASSERT_EQ(Keys.count("Exec"), 1u);
-  EXPECT_EQ(Keys.at("Exec"), Binary + " %f");
+  EXPECT_EQ(Keys.at("Exec"), Binary + " %F");
   ASSERT_EQ(Keys.count("StartupWMClass"), 1u);
   EXPECT_EQ(Keys.count("Keywords"), 1u);
 
