@@ -71,7 +71,7 @@ std::string HelpText(const std::string& ProgramName) {
          "  0   the window was closed (Esc or the exit button)\n"
          "  1   playback never started: the file is missing or unplayable, the\n"
          "      screen is smaller than 1024 x 768, or the arguments are wrong\n"
-         "  75  no display could be reached (yet): worth trying again\n"
+         "  75  no display could be reached, or it went away: worth trying again\n"
          "\n"
          "Full documentation: man " +
          ProgramName + "\n";
