@@ -142,10 +142,13 @@ TCompositor::TCompositor(TCompositorKind Kind, int Width, int Height, bool Xwayl
   switch (Kind) {
     case TCompositorKind::Sway: {
       // Sway's defaults (tiling, title bars, borders) but no bar program:
-      // what a user's sway does to a new window.
+      // what a user's sway does to a new window. The tests' later windows
+      // (xterm titled "Later", weston-simple-shm) float, as dialogs and
+      // pop-ups of other programs do, which sway draws above tiled windows.
       const std::string Config = FFolder + "/sway.config";
       std::ofstream(Config) << "output HEADLESS-1 resolution " << Size << "\n"
-                            << "xwayland " << (Xwayland ? "enable" : "disable") << "\n";
+                            << "xwayland " << (Xwayland ? "enable" : "disable") << "\n"
+                            << "for_window [title=\"^(Later|simple-shm)$\"] floating enable\n";
       chmod(Config.c_str(), 0644);
       Env.insert(Env.end(), {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"});
       Argv = {"sway", "-c", Config};

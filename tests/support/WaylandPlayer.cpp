@@ -94,6 +94,14 @@ void TStackPlayer::ClickAt(int X, int Y) {
   Input.Click(1);
 }
 
+void TStackPlayer::MoveTo(int X, int Y) {
+  const std::string Display = InputDisplay();
+  if (Display.empty())
+    FCompositor->PointerTo(X, Y);
+  else
+    TXdotool(Display).MouseMove(X, Y);
+}
+
 void TStackPlayer::Key(const std::string& Name) {
   const std::string Display = InputDisplay();
   if (Display.empty())

@@ -48,6 +48,8 @@ class TStackPlayer {
   // xdotool on an X server (natively on cage, on the X server cage runs
   // on), through a virtual pointer natively on sway.
   void ClickAt(int X, int Y);
+  // The pointer to (X, Y), the same ways.
+  void MoveTo(int X, int Y);
   // A key, e.g. "Escape", the same ways (wtype's virtual keyboard on sway).
   void Key(const std::string& Name);
   // What the screen shows: the X server's root, or the compositor's output.

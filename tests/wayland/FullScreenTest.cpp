@@ -112,6 +112,9 @@ TEST_P(WaylandScreen, FullScreenWithTheBarAtTheBottomEdgeAndInputActing) {
       Later = std::make_unique<test::TDesktopProgram>(std::vector<std::string>{"weston-simple-shm"}, "",
                                                       C.ClientEnvironment(false));
     std::this_thread::sleep_for(1500ms);
+    // A movement away from the later window brings the bar back where it
+    // hides by itself (on a 1024 x 768 output), if the player is on top.
+    P.MoveTo(W - 60, H - 120);
     if (Case.LaterBelow) {
       EXPECT_TRUE(BarShown()) << "a later window came above the player";
     }
