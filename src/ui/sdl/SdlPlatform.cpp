@@ -29,6 +29,7 @@
 
 #include "ui/Utf8.h"
 #include "ui/sdl/DisplayLoss.h"
+#include "ui/sdl/ScreenKeeper.h"
 #include "ui/sdl/SdlCanvas.h"
 #include "ui/sdl/SdlX11Hints.h"
 #include "ui/sdl/WaylandDisplay.h"
@@ -222,6 +223,9 @@ class TSdlPlatform::TImpl {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // A full-screen window (on Wayland) stays when another takes the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The screen stays on while the main window is open (FKeeper), not
+    // while SDL runs.
+    SetScreenKeeperHints();
     // Real displays only. Without one SDL would fall back to its offscreen
     // driver and play to no screen, with no way to close the window; the
     // program says that there is no display instead. Wayland is tried only
@@ -356,15 +360,18 @@ class TSdlPlatform::TImpl {
     if (X != FBounds.Left || Y != FBounds.Top) SDL_SetWindowPosition(FWindow.get(), FBounds.Left, FBounds.Top);
     if (W != FBounds.Width() || H != FBounds.Height())
       SDL_SetWindowSize(FWindow.get(), FBounds.Width(), FBounds.Height());
+    if (!FKeeper) FKeeper = std::make_unique<TScreenKeeper>(FWindow.get());
   }
 
-  // Teardown order: the canvas's textures, then the renderer, then the window.
+  // Teardown order: the screen keeper, the canvas's textures, the renderer, the window.
   // The main window goes only at the program's end: the teardown starts here.
   void ReleaseWindow() {
     if (FWindow) {
       FTearingDown = true;
       SetX11TearingDown(true);
     }
+    // The screen is let go with the window, before its surface goes.
+    FKeeper.reset();
     FCanvas.Attach(nullptr);
     FRenderer.reset();
     // SDL hides a window before destroying it and waits for the window
@@ -439,6 +446,8 @@ class TSdlPlatform::TImpl {
     for (;;) {
       int Timeout = -1;
       if (DeadlineMs >= 0) Timeout = int(std::clamp<std::int64_t>(DeadlineMs - FClock.NowMs(), 0, INT_MAX));
+      // The keeper's repeated part, never waited past.
+      if (FKeeper) Timeout = FKeeper->Beat(Timeout);
       SDL_Event E;
       const int Got = Timeout == 0 ? SDL_PollEvent(&E) : SDL_WaitEventTimeout(&E, Timeout);
       if ((Got && Take(E, Out)) || TakeWindowLost(Out)) return true;
@@ -517,6 +526,8 @@ class TSdlPlatform::TImpl {
   TWindowPtr FWindow;
   TRendererPtr FRenderer;
   TSdlCanvas FCanvas;
+  // Keeps the screen on while the main window is shown.
+  std::unique_ptr<TScreenKeeper> FKeeper;
   // The box window, alike; FBoxId is SDL's id of it while it exists.
   TWindowPtr FBoxWindow;
   TRendererPtr FBoxRenderer;

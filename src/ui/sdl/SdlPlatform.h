@@ -51,8 +51,8 @@ TSdlTranslation TranslateSdlEvent(const SDL_Event& Event, TSdlInputState& State)
 
 // IPlatform over SDL2. One instance at a time: it starts SDL's video (and
 // nothing else, so that waiting for events blocks instead of polling) and
-// quits SDL when it is destroyed. SDL's default of keeping the screen saver
-// off while it runs stays in force.
+// quits SDL when it is destroyed. The screen is kept on while the main
+// window is shown (ui/sdl/ScreenKeeper.h), not while SDL alone runs.
 //
 // WaitEvent blocks in the window system while the window exists; without a
 // window SDL has nothing to wake it and waits by polling every millisecond.
