@@ -5,11 +5,13 @@
 #include <signal.h>
 
 #include <chrono>
+#include <memory>
 #include <regex>
 #include <thread>
 
 #include "support/BarPlaces.h"
 #include "support/Clips.h"
+#include "support/IdleCompositor.h"
 #include "support/IdleService.h"
 #include "support/RealPlayer.h"
 
@@ -188,4 +190,59 @@ INSTANTIATE_TEST_SUITE_P(ScreenSaver, LetsGo, testing::Values(TWayOut::Escape, T
                              default:
                                return "Terminate";
                            }
+                         });
+
+namespace {
+enum class TBus { WithIdleService, WithoutBus };
+class OnWayland : public testing::TestWithParam<TBus> {};
+}  // namespace
+
+// sway holds idle off for a surface that has an idle inhibitor. SDL makes
+// one only where no idle service on the bus took its inhibit (desktops with
+// such a service, and the compositors that read no bus, are common
+// together); the program makes its own either way. Held while the video
+// plays and after its end, gone with the window.
+TEST_P(OnWayland, TheCompositorHoldsIdleOffWhileTheWindowIsOpen) {
+  if (!test::IdleCompositorInstalled()) GTEST_SKIP() << "sway is not installed (scripts/deps installs it)";
+  const bool WithIdleService = GetParam() == TBus::WithIdleService;
+  if (WithIdleService) SKIP_UNLESS_IDLE_SERVICE();
+  test::TIdleCompositor Sway(1280, 1024);
+  std::vector<std::string> Environment = Sway.ClientEnvironment();
+  // The bus service wants an X display to name, though it blanks nothing.
+  std::unique_ptr<test::TXvfb> ServiceDisplay;
+  std::unique_ptr<test::TIdleService> Idle;
+  if (WithIdleService) {
+    ServiceDisplay = std::make_unique<test::TXvfb>(640, 480);
+    Idle = std::make_unique<test::TIdleService>(ServiceDisplay->Display());
+    for (const std::string& Variable : Idle->ClientEnvironment()) Environment.push_back(Variable);
+  } else {
+    Environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null");
+  }
+  const auto Started = std::chrono::steady_clock::now();
+  test::TProcess Player(test::PlayerPath(), {test::ClipPath(test::TClip::Wmv)}, "", "", Environment);
+  const auto Held = [&](std::string& Tree) {
+    Tree = Sway.Tree();
+    return Tree.find("\"app_id\": \"CorvellePlayer\"") != std::string::npos &&
+           Tree.find("\"inhibit_idle\": true") != std::string::npos;
+  };
+  std::string Tree;
+  ASSERT_TRUE(test::WaitUntil([&] { return Held(Tree); }, 15s)) << Tree << Player.Stderr() << Sway.Log();
+  if (Idle) {
+    EXPECT_EQ(Count(Idle->Log(), Inhibited), 1u) << Idle->Log();
+  }
+  // Past the 3-s clip's end.
+  std::this_thread::sleep_until(Started + 4s);
+  EXPECT_TRUE(Held(Tree)) << Tree;
+  kill(Player.Pid(), SIGTERM);
+  EXPECT_EQ(Player.Wait(10s), 0) << Player.Stderr();
+  Tree = Sway.Tree();
+  EXPECT_EQ(Tree.find("\"inhibit_idle\": true"), std::string::npos) << Tree;
+  if (Idle) {
+    EXPECT_TRUE(test::WaitUntil([&] { return Count(Idle->Log(), Released) == 1; }, 5s)) << Idle->Log();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSaver, OnWayland, testing::Values(TBus::WithIdleService, TBus::WithoutBus),
+                         [](const testing::TestParamInfo<TBus>& Info) -> std::string {
+                           return Info.param == TBus::WithIdleService ? "WithIdleService" : "WithoutBus";
                          });
