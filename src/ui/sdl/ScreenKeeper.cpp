@@ -38,7 +38,12 @@ struct TScreenKeeper::TX11Hold {
   ::Display* Connection = nullptr;
   // The xscreensaver daemon's window, as last found; None for none.
   ::Window Saver = None;
+  // xscreensaver's names: its window's and the root's properties, its
+  // command messages and the command that counts as activity.
   Atom VersionAtom = None;
+  Atom StatusAtom = None;
+  Atom CommandAtom = None;
+  Atom DeactivateAtom = None;
 
   static std::unique_ptr<TX11Hold> Take(::Display* Connection) {
     int Event = 0, Error = 0, Major = 0, Minor = 0;
@@ -48,37 +53,50 @@ struct TScreenKeeper::TX11Hold {
       return nullptr;
     auto Hold = std::make_unique<TX11Hold>();
     Hold->Connection = Connection;
-    Hold->VersionAtom = XInternAtom(Connection, "_SCREENSAVER_VERSION", False);
+    char VersionName[] = "_SCREENSAVER_VERSION", StatusName[] = "_SCREENSAVER_STATUS", CommandName[] = "SCREENSAVER",
+         DeactivateName[] = "DEACTIVATE";
+    char* Names[] = {VersionName, StatusName, CommandName, DeactivateName};
+    Atom Atoms[4] = {None, None, None, None};
+    // One round trip for all four.
+    XInternAtoms(Connection, Names, 4, False, Atoms);
+    Hold->VersionAtom = Atoms[0];
+    Hold->StatusAtom = Atoms[1];
+    Hold->CommandAtom = Atoms[2];
+    Hold->DeactivateAtom = Atoms[3];
     XScreenSaverSuspend(Connection, True);
     // A saver already running when the presentation starts goes off.
     Hold->Beat();
     return Hold;
   }
 
-  // Whether W is xscreensaver's window: it names the daemon's version on it.
-  bool IsSaver(::Window W) {
+  // Whether W carries the property Name.
+  bool Has(::Window W, Atom Name) {
     Atom Type = None;
     int Format = 0;
     unsigned long Count = 0, After = 0;
     unsigned char* Data = nullptr;
     // A window gone meanwhile gives a BadWindow, which the backend's error
     // handler ignores (ui/sdl/X11Errors.h), and no property.
-    const bool Has = XGetWindowProperty(Connection, W, VersionAtom, 0, 1, False, AnyPropertyType, &Type, &Format,
-                                        &Count, &After, &Data) == Success &&
-                     Type != None;
+    const bool Found = XGetWindowProperty(Connection, W, Name, 0, 1, False, AnyPropertyType, &Type, &Format, &Count,
+                                          &After, &Data) == Success &&
+                       Type != None;
     if (Data) XFree(Data);
-    return Has;
+    return Found;
   }
 
-  // xscreensaver's window among the root's children, where one runs.
+  // xscreensaver's window, where it runs: a child of the root that names
+  // the daemon's version. The daemon keeps its status on the root, so that
+  // without one a single request tells.
   ::Window FindSaver() {
-    if (Saver != None && IsSaver(Saver)) return Saver;
+    if (Saver != None && Has(Saver, VersionAtom)) return Saver;
     Saver = None;
+    const ::Window TheRoot = DefaultRootWindow(Connection);
+    if (!Has(TheRoot, StatusAtom)) return None;
     ::Window Root = None, Parent = None, *Children = nullptr;
     unsigned Count = 0;
-    if (XQueryTree(Connection, DefaultRootWindow(Connection), &Root, &Parent, &Children, &Count)) {
+    if (XQueryTree(Connection, TheRoot, &Root, &Parent, &Children, &Count)) {
       for (unsigned I = 0; I < Count && Saver == None; ++I)
-        if (IsSaver(Children[I])) Saver = Children[I];
+        if (Has(Children[I], VersionAtom)) Saver = Children[I];
     }
     if (Children) XFree(Children);
     return Saver;
@@ -93,9 +111,9 @@ struct TScreenKeeper::TX11Hold {
       Event.xclient.type = ClientMessage;
       Event.xclient.display = Connection;
       Event.xclient.window = W;
-      Event.xclient.message_type = XInternAtom(Connection, "SCREENSAVER", False);
+      Event.xclient.message_type = CommandAtom;
       Event.xclient.format = 32;
-      Event.xclient.data.l[0] = long(XInternAtom(Connection, "DEACTIVATE", False));
+      Event.xclient.data.l[0] = long(DeactivateAtom);
       XSendEvent(Connection, W, False, 0, &Event);
     }
     XFlush(Connection);
