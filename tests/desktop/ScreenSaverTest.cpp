@@ -150,7 +150,8 @@ TEST(ScreenSaver, XscreensaverNeverBlanksWhileTheWindowIsOpen) {
 }
 
 namespace {
-enum class TWayOut { Escape, ExitButton, Terminate };
+// Esc: in the tests above.
+enum class TWayOut { ExitButton, Terminate };
 class LetsGo : public testing::TestWithParam<TWayOut> {};
 }  // namespace
 
@@ -165,9 +166,6 @@ TEST_P(LetsGo, TheScreenWhenTheWindowCloses) {
   ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
   ASSERT_TRUE(test::WaitUntil([&] { return Count(Idle.Log(), Inhibited) == 1; }, 5s)) << Idle.Log();
   switch (GetParam()) {
-    case TWayOut::Escape:
-      P.Input.Key("Escape");
-      break;
     case TWayOut::ExitButton:
       P.ClickAt(1024 - 18, test::BarY);
       break;
@@ -180,16 +178,9 @@ TEST_P(LetsGo, TheScreenWhenTheWindowCloses) {
   EXPECT_TRUE(Saver.Watch(3s).TurnedOn) << "the saver stayed off after the player ended";
 }
 
-INSTANTIATE_TEST_SUITE_P(ScreenSaver, LetsGo, testing::Values(TWayOut::Escape, TWayOut::ExitButton, TWayOut::Terminate),
+INSTANTIATE_TEST_SUITE_P(ScreenSaver, LetsGo, testing::Values(TWayOut::ExitButton, TWayOut::Terminate),
                          [](const testing::TestParamInfo<TWayOut>& Info) -> std::string {
-                           switch (Info.param) {
-                             case TWayOut::Escape:
-                               return "Escape";
-                             case TWayOut::ExitButton:
-                               return "ExitButton";
-                             default:
-                               return "Terminate";
-                           }
+                           return Info.param == TWayOut::ExitButton ? "ExitButton" : "Terminate";
                          });
 
 namespace {
