@@ -199,6 +199,13 @@ TEST_P(OnWayland, TheCompositorHoldsIdleOffWhileTheWindowIsOpen) {
   if (WithIdleService) SKIP_UNLESS_IDLE_SERVICE();
   test::TIdleCompositor Sway(1280, 1024);
   std::vector<std::string> Environment = Sway.ClientEnvironment();
+  // In a sanitized build: SDL draws with Mesa's software GL on Wayland, and
+  // LLVM, registering the code it compiles for it, allocates inside the
+  // unwinder that a full unwind on every allocation
+  // (tests/sanitizers/SanitizerOptions.cpp) is running: the player would
+  // deadlock before its window shows. Its memory is still checked, its
+  // leaks not (their suppressions need the full stacks). Ignored elsewhere.
+  Environment.push_back("ASAN_OPTIONS=fast_unwind_on_malloc=1:detect_leaks=0");
   // The bus service wants an X display to name, though it blanks nothing.
   std::unique_ptr<test::TXvfb> ServiceDisplay;
   std::unique_ptr<test::TIdleService> Idle;
