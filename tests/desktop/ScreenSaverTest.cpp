@@ -57,23 +57,41 @@ class TServerSaver {
     TSeen Seen;
     const auto Deadline = std::chrono::steady_clock::now() + Duration;
     do {
-      XScreenSaverInfo Info{};
-      XScreenSaverQueryInfo(FConnection, DefaultRootWindow(FConnection), &Info);
+      const XScreenSaverInfo Info = Read(Seen.TurnedOn);
       if (Info.state == ScreenSaverOn) Seen.TurnedOn = true;
       Seen.LongestIdleMs = std::max(Seen.LongestIdleMs, Info.idle);
-      while (XPending(FConnection)) {
-        XEvent Event;
-        XNextEvent(FConnection, &Event);
-        if (Event.type == FEventBase + ScreenSaverNotify &&
-            reinterpret_cast<XScreenSaverNotifyEvent*>(&Event)->state == ScreenSaverOn)
-          Seen.TurnedOn = true;
-      }
       std::this_thread::sleep_for(50ms);
     } while (std::chrono::steady_clock::now() < Deadline);
     return Seen;
   }
 
+  // Waits until the saver is off (a saver that came on before the player's
+  // window did goes off with it), forgetting what it did before.
+  bool WaitOff(std::chrono::milliseconds Timeout) {
+    return test::WaitUntil(
+        [&] {
+          bool Ignored = false;
+          return Read(Ignored).state != ScreenSaverOn;
+        },
+        Timeout);
+  }
+
  private:
+  // The saver's state now; TurnedOn is set where a notification queued
+  // since the last read says it came on.
+  XScreenSaverInfo Read(bool& TurnedOn) {
+    while (XPending(FConnection)) {
+      XEvent Event;
+      XNextEvent(FConnection, &Event);
+      if (Event.type == FEventBase + ScreenSaverNotify &&
+          reinterpret_cast<XScreenSaverNotifyEvent*>(&Event)->state == ScreenSaverOn)
+        TurnedOn = true;
+    }
+    XScreenSaverInfo Info{};
+    XScreenSaverQueryInfo(FConnection, DefaultRootWindow(FConnection), &Info);
+    return Info;
+  }
+
   ::Display* FConnection = nullptr;
   int FEventBase = 0;
 };
@@ -97,28 +115,31 @@ const std::string Released = "uninhibited by \"Corvelle Player\"";
 
 // The session bus's idle service is told, in the program's own name, and
 // the X server's saver (whose timer also drives the monitor's power levels,
-// DPMS) is held off besides: with a 2-s timeout it never comes on while the
+// DPMS) is held off besides: with a 1-s timeout it never comes on while the
 // video plays, stands paused or stands at its end, though the server counts
-// well over 2 s without input. It comes back once the player is gone.
+// well over 1 s without input between the player's resets of it (every 5 s,
+// so each watch of 4 s or more holds a stretch of 2 s). It comes back once
+// the player is gone.
 TEST(ScreenSaver, TheServersSaverStaysOffPlayingPausedAndAtTheEnd) {
   SKIP_UNLESS_IDLE_SERVICE();
   test::TRealPlayer P(1024, 768);
   test::TIdleService Idle(P.X.Display());
-  TServerSaver Saver(P.X.Display(), 2);
+  TServerSaver Saver(P.X.Display(), 1);
   P.Start({test::ClipPath(test::TClip::Wmv)}, "", Idle.ClientEnvironment());
   ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
+  ASSERT_TRUE(Saver.WaitOff(5s)) << "the saver that came on before the window stayed on";
   // Playing, 3 s, then at the end.
   EXPECT_TRUE(P.PictureMoves(test::VideoArea1024)) << "not playing";
   const TServerSaver::TSeen Playing = Saver.Watch(6s);
   EXPECT_FALSE(Playing.TurnedOn) << "the saver came on while playing or at the end";
-  EXPECT_GT(Playing.LongestIdleMs, 3000u) << "the saver's timer was not held off, only reset";
+  EXPECT_GT(Playing.LongestIdleMs, 1500u) << "the saver's timer was not held off, only reset";
   // Played again from the start and paused at once.
   P.ClickAt(14, test::BarY);
   P.ClickAt(14, test::BarY);
   EXPECT_TRUE(P.PictureStill(test::VideoArea1024)) << "not paused";
   const TServerSaver::TSeen Paused = Saver.Watch(4s);
   EXPECT_FALSE(Paused.TurnedOn) << "the saver came on while paused";
-  EXPECT_GT(Paused.LongestIdleMs, 3000u);
+  EXPECT_GT(Paused.LongestIdleMs, 1500u);
 
   const std::string Log = Idle.Log();
   EXPECT_EQ(Count(Log, Inhibited), 1u) << Log;
@@ -165,6 +186,7 @@ TEST_P(LetsGo, TheScreenWhenTheWindowCloses) {
   P.Start({test::ClipPath(test::TClip::Wmv)}, "", Idle.ClientEnvironment());
   ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
   ASSERT_TRUE(test::WaitUntil([&] { return Count(Idle.Log(), Inhibited) == 1; }, 5s)) << Idle.Log();
+  ASSERT_TRUE(Saver.WaitOff(5s));
   switch (GetParam()) {
     case TWayOut::ExitButton:
       P.ClickAt(1024 - 18, test::BarY);
