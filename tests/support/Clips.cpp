@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +126,19 @@ void RunPython(const std::string& Script, const std::string& Arguments, const st
     throw std::runtime_error("python3 could not make " + Out + ": " + ReadFile(Out + ".log"));
   fs::rename(Part, Out);
   fs::remove(Out + ".log");
+}
+
+// Runs the script Name of tests/support/ with Arguments and returns what it
+// printed; Out names its log, beside the file it makes.
+std::string RunScript(const std::string& Name, const std::string& Arguments, const std::string& Out) {
+  const std::string Script = std::string(CORVELLE_TEST_SUPPORT_DIR) + "/" + Name;
+  const std::string Log = Out + ".log";
+  const std::string Command = "bash " + Quote(Script) + " " + Arguments + " >" + Quote(Log) + " 2>&1";
+  const int Status = std::system(Command.c_str());
+  std::string Output = ReadFile(Log);
+  fs::remove(Log);
+  if (Status != 0) throw std::runtime_error(Name + " failed (status " + std::to_string(Status) + "): " + Output);
+  return Output;
 }
 
 std::string Make(TClip Clip, const std::string& Dir) {
@@ -261,6 +275,15 @@ std::string Make(TClip Clip, const std::string& Dir) {
       RunPython(KBlackPng, Size, Out);
       return Out;
     }
+    case TClip::Slide1280x720:
+    case TClip::Slide1920x1080:
+    case TClip::Slide3840x2160:
+    case TClip::Slide1024x768: {
+      const std::string Out = Base + ".mp4";
+      const std::string Size = std::string(ClipName(Clip)).substr(std::strlen("Slide"));
+      RunScript("make-slide", Size + " 1 " + Quote(Out) + " " + Quote(FfmpegPath()), Out);
+      return Out;
+    }
     case TClip::Fifo: {
       const std::string Out = Base + ".wmv";
       if (::mkfifo(Out.c_str(), 0600) != 0)
@@ -326,6 +349,14 @@ const char* ClipName(TClip Clip) {
       return "RawHevc";
     case TClip::RawM2v:
       return "RawM2v";
+    case TClip::Slide1280x720:
+      return "Slide1280x720";
+    case TClip::Slide1920x1080:
+      return "Slide1920x1080";
+    case TClip::Slide3840x2160:
+      return "Slide3840x2160";
+    case TClip::Slide1024x768:
+      return "Slide1024x768";
     case TClip::GiantPng:
       return "GiantPng";
     case TClip::HugePng:
@@ -377,6 +408,35 @@ double ProbeStartSeconds(const std::string& Path) {
 
 double ProbeDurationSeconds(const std::string& Path) {
   return ProbeFormat(Path, "duration");
+}
+
+double SlideSsim(TClip Slide, const std::uint8_t* Pixels, int Stride, int X, int Y, int Width, int Height) {
+  static std::atomic<int> Count{0};
+  const std::string Shown =
+      ClipDir() + "/shown-" + std::to_string(::getpid()) + "-" + std::to_string(++Count) + ".bgr0";
+  std::string Bytes;
+  Bytes.reserve(std::size_t(Width) * Height * 4);
+  for (int Row = 0; Row < Height; ++Row)
+    Bytes.append(reinterpret_cast<const char*>(Pixels + std::size_t(Y + Row) * Stride + std::size_t(X) * 4),
+                 std::size_t(Width) * 4);
+  WriteFile(Shown, Bytes);
+  const std::string Size = std::to_string(Width) + "x" + std::to_string(Height);
+  std::string Output;
+  try {
+    Output =
+        RunScript("slide-ssim",
+                  Quote(ClipPath(Slide)) + " " + Quote(Shown) + " " + Size + " " + Size + "+0+0 " + Quote(FfmpegPath()),
+                  Shown + ".ssim");
+  } catch (...) {
+    fs::remove(Shown);
+    throw;
+  }
+  fs::remove(Shown);
+  try {
+    return std::stod(Output);
+  } catch (const std::exception&) {
+    throw std::runtime_error("slide-ssim gave no SSIM: " + Output);
+  }
 }
 
 }  // namespace test

@@ -7,6 +7,7 @@
 // own messages. Safe to call from several threads.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -47,6 +48,14 @@ enum class TClip {
   GiantPng,
   HugePng,
   WidePng,
+  // Still presentation slides, 1 s of near-lossless 30 fps H.264 (BT.709)
+  // of the size named: small black, red and blue text, a grid of 1-pixel
+  // lines and a filled box (tests/support/make-slide). SlideSsim measures
+  // how sharply a picture of one is shown.
+  Slide1280x720,
+  Slide1920x1080,
+  Slide3840x2160,
+  Slide1024x768,
 };
 
 // The upright picture of the rotated clips, 9 : 16: the top half red, the
@@ -70,6 +79,13 @@ const char* ClipName(TClip Clip);
 inline void PrintTo(TClip Clip, std::ostream* Out) {
   *Out << ClipName(Clip);
 }
+
+// The SSIM (1 is identical) of a picture shown of Slide's first frame
+// against ffmpeg's own accurate Lanczos scaling of that frame to the shown
+// size (tests/support/slide-ssim). Pixels: bgr0 rows of Stride bytes, of
+// which the Width x Height rectangle at X, Y is the video. Throws
+// std::runtime_error when ffmpeg cannot compare them.
+double SlideSsim(TClip Slide, const std::uint8_t* Pixels, int Stride, int X, int Y, int Width, int Height);
 
 // The container's start time and duration in seconds as ffprobe reports
 // them (0 when it reports none). Throw std::runtime_error when ffprobe cannot

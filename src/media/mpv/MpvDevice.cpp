@@ -20,6 +20,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace media {
 
@@ -60,6 +61,8 @@ static_assert(KMaxFramePixels == 35389440, "KDecoderLimit states KMaxFramePixels
 
 // Unique reply value of the one hook the device adds.
 constexpr std::uint64_t KPreloadedHook = 1;
+// The reply id of the observed picture size, which the conversion depends on.
+constexpr std::uint64_t KPictureSizeReply = 2;
 
 struct TEngineOption {
   const char* Name;
@@ -266,7 +269,9 @@ void TMpvDevice::CreateEngine() {
   R = mpv_hook_add(FHandle, KPreloadedHook, "on_preloaded", 0);
   if (R < 0) throw EMediaError(EngineError("The media engine could not be started", R));
 
+  FScaledConversion.reset();
   ConfigureRenderer();
+  mpv_observe_property(FHandle, KPictureSizeReply, "video-out-params", MPV_FORMAT_NONE);
 
   // Advanced control stays off. What it adds serves GPU renderers only
   // (decoding straight into textures, screenshots through the GPU), and its
@@ -295,18 +300,48 @@ void TMpvDevice::CreateEngine() {
   mpv_render_context_set_update_callback(FRender, &TMpvDevice::OnMpvSignal, &FSignals->Frames);
 }
 
-// The engine's conversion of each picture to the device's bgr0 buffer, on
-// the user-interface thread: libswscale's SIMD converters with their fast
-// paths, and a bilinear filter (widened when scaling down, so no aliasing),
-// instead of zimg's default Lanczos into planar RGB and mpv's repacking from
-// there. It cut the player's CPU by a quarter on 1024 x 768 H.264 and by a
-// tenth on 1920 x 1080; the picture differs from zimg's by a level or two.
+// The engine's conversion of each picture to the device's bgr0 pixels, on
+// the user-interface thread, chosen by whether the picture is scaled:
+// - Scaled (nearly every presentation video in the 1024 x 768 panel): zimg
+//   with Lanczos for luma and chroma alike and no dither. On slides of small
+//   text and 1-pixel grid lines, scaled into 1024 x 576 and compared by SSIM
+//   with ffmpeg's accurate Lanczos scaling of the same frame, it came closer
+//   than the engine's defaults (Lanczos luma, bilinear chroma, random
+//   dither), which mpv uses: 0.9951 against 0.9934 from 1920 x 1080. Lanczos
+//   chroma gained 0.0010 of that, no dither 0.0007 (and saves its work);
+//   spline36 scored the same (0.9951), bicubic 0.9936, zimg-fast=no 0.9837.
+//   libswscale scales worse here even without its fast flag (Lanczos 0.9881),
+//   and with it and a bilinear filter the text turned visibly jagged
+//   (0.9851).
+// - Not scaled (the picture's display size is the output's, as a
+//   1024 x 768 video in the panel): libswscale's SIMD converter with its
+//   fast flag, which only converts the colours there, as closely as zimg
+//   does and for about a quarter less of the player's CPU than zimg's
+//   conversion into planar RGB and the engine's repacking from there.
+// The choice is made again whenever the output size or the picture's size
+// changes; until the picture's size is known it is the scaled one, so a
+// picture is never rendered with the fast conversion where it scales.
+// README.md, Performance, has the figures of both against mpv's.
 void TMpvDevice::ConfigureRenderer() {
-  for (const auto& [Name, Value] :
-       {std::pair{"sws-allow-zimg", "no"}, {"sws-fast", "yes"}, {"sws-scaler", "bilinear"}}) {
-    const int R = mpv_set_property_string(FHandle, Name, Value);
-    if (R < 0 && R != MPV_ERROR_PROPERTY_NOT_FOUND) throw EMediaError(EngineError(Name, R));
-  }
+  if (FHandle == nullptr) return;
+  std::int64_t Width = 0, Height = 0;
+  const bool Known = mpv_get_property(FHandle, "video-out-params/dw", MPV_FORMAT_INT64, &Width) >= 0 &&
+                     mpv_get_property(FHandle, "video-out-params/dh", MPV_FORMAT_INT64, &Height) >= 0 && Width > 0 &&
+                     Height > 0;
+  // The engine fits the picture into the output keeping its aspect: it is
+  // shown 1:1 only when one side equals the output's and the other fits.
+  const bool Scaled = !Known || !((Width == FWidth && Height <= FHeight) || (Height == FHeight && Width <= FWidth));
+  if (FScaledConversion == Scaled) return;
+  using TSetting = std::pair<const char*, const char*>;
+  static const std::vector<TSetting> ForScaled = {{"sws-allow-zimg", "yes"},  {"sws-fast", "no"},
+                                                  {"zimg-scaler", "lanczos"}, {"zimg-scaler-chroma", "lanczos"},
+                                                  {"zimg-dither", "no"},      {"sws-scaler", "lanczos"}};
+  static const std::vector<TSetting> ForExact = {
+      {"sws-allow-zimg", "no"}, {"sws-fast", "yes"}, {"sws-scaler", "bilinear"}};
+  // The engine takes these at its next picture. A setting it refuses leaves
+  // its previous one, which shows the picture all the same.
+  for (const auto& [Name, Value] : Scaled ? ForScaled : ForExact) mpv_set_property_string(FHandle, Name, Value);
+  FScaledConversion = Scaled;
 }
 
 void TMpvDevice::DestroyEngine() {
@@ -670,6 +705,9 @@ void TMpvDevice::HandleEvent(const mpv_event& Event) {
       ++FFile.Restarts;
       FFile.SeekSettled = true;
       break;
+    case MPV_EVENT_PROPERTY_CHANGE:
+      if (Event.reply_userdata == KPictureSizeReply) ConfigureRenderer();
+      break;
     case MPV_EVENT_HOOK:
       if (Event.reply_userdata == KPreloadedHook) OnPreloaded(static_cast<const mpv_event_hook*>(Event.data)->id);
       break;
@@ -798,6 +836,7 @@ void TMpvDevice::SetOutputSize(int Width, int Height) {
   const bool HadFrame = FFile.HasFrame;
   FWidth = Width;
   FHeight = Height;
+  ConfigureRenderer();
   FStride = (Width * 4 + 63) / 64 * 64;
   FPixels.reset();
   Target();  // gives back a target of the old size

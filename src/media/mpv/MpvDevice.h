@@ -127,6 +127,8 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
 
   void CreateEngine();
   void DestroyEngine();
+  // Sets the engine's conversion of pictures for the output size and the
+  // picture's size, when that changes the choice.
   void ConfigureRenderer();
   [[noreturn]] void FailOpen(const std::string& Message);
 
@@ -234,6 +236,9 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   // the current picture is there and not in the buffer.
   std::shared_ptr<const ui::TFrameTarget> FTarget;
   bool FInTarget = false;
+  // The conversion set in the engine: for scaled pictures (true) or for
+  // pictures shown 1:1 (false); none before the engine's first.
+  std::optional<bool> FScaledConversion;
   // Counts on across files, so that a new file's first picture is new.
   std::uint64_t FSerial = 0;
 };
