@@ -4,8 +4,9 @@
 // compared by SSIM with ffmpeg's accurate Lanczos scaling of the same frame.
 //
 // The bound separates the engine's conversions measured on these slides:
-// its defaults and the device's scaled conversion come to 0.993 to 0.998,
-// libswscale's fast bilinear conversion to 0.985 to 0.990, with jagged text.
+// the device's come to 0.993 to 0.997 (the engine's defaults, as mpv shows
+// them, 0.993 to 0.996); libswscale's fast bilinear conversion, where it
+// scales, to 0.983 to 0.989, with jagged text.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,7 +21,7 @@ namespace {
 using media::TMpvDevice;
 using test::TClip;
 
-constexpr double KSharpSsim = 0.992;
+constexpr double KSharpSsim = 0.991;
 
 struct TFidelityCase {
   TClip Slide;

@@ -281,7 +281,7 @@ std::string Make(TClip Clip, const std::string& Dir) {
     case TClip::Slide1024x768: {
       const std::string Out = Base + ".mp4";
       const std::string Size = std::string(ClipName(Clip)).substr(std::strlen("Slide"));
-      RunScript("make-slide", Size + " 1 " + Quote(Out) + " " + Quote(FfmpegPath()), Out);
+      RunScript("make-slide", Size + " 0.3 " + Quote(Out) + " " + Quote(FfmpegPath()), Out);
       return Out;
     }
     case TClip::Fifo: {

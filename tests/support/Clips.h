@@ -48,7 +48,7 @@ enum class TClip {
   GiantPng,
   HugePng,
   WidePng,
-  // Still presentation slides, 1 s of near-lossless 30 fps H.264 (BT.709)
+  // Still presentation slides, 0.3 s of near-lossless 30 fps H.264 (BT.709)
   // of the size named: small black, red and blue text, a grid of 1-pixel
   // lines and a filled box (tests/support/make-slide). SlideSsim measures
   // how sharply a picture of one is shown.

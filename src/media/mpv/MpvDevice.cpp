@@ -301,27 +301,32 @@ void TMpvDevice::CreateEngine() {
 }
 
 // The engine's conversion of each picture to the device's bgr0 pixels, on
-// the user-interface thread, chosen by whether the picture is scaled:
-// - Scaled (nearly every presentation video in the 1024 x 768 panel): zimg
-//   with Lanczos for luma and chroma alike and no dither. On slides of small
-//   text and 1-pixel grid lines, scaled into 1024 x 576 and compared by SSIM
-//   with ffmpeg's accurate Lanczos scaling of the same frame, it came closer
-//   than the engine's defaults (Lanczos luma, bilinear chroma, random
-//   dither), which mpv uses: 0.9951 against 0.9934 from 1920 x 1080. Lanczos
-//   chroma gained 0.0010 of that, no dither 0.0007 (and saves its work);
-//   spline36 scored the same (0.9951), bicubic 0.9936, zimg-fast=no 0.9837.
-//   libswscale scales worse here even without its fast flag (Lanczos 0.9881),
-//   and with it and a bilinear filter the text turned visibly jagged
-//   (0.9851).
+// the user-interface thread, chosen by whether the picture is scaled.
+// Measured on slides of small text and 1-pixel grid lines
+// (tests/support/make-slide) shown in 1024 x 576, by SSIM against ffmpeg's
+// accurate Lanczos scaling of the same frame (mpv's defaults in brackets),
+// and by the CPU seconds the engine took to decode and convert 300 such
+// frames from 1920 x 1080, untimed, in four alternating runs:
+// - Scaled (nearly every presentation video in the 1024 x 768 panel): zimg,
+//   Lanczos for luma, bilinear for chroma, no dither: 0.9971 from 1280 x 720
+//   (0.9964), 0.9941 from 1920 x 1080 (0.9934), 0.9933 from 3840 x 2160
+//   (0.9926); 1.63 to 1.75 CPU s (the defaults, whose random dither adds
+//   noise and work, 1.66 to 1.98). Lanczos chroma came to 0.9951 from
+//   1920 x 1080 for 1.8 to 1.93 CPU s, which playback at 1920 x 1080 could
+//   not afford within mpv's CPU; spline16 and bicubic fell below the
+//   defaults from 1280 x 720 (0.9952, 0.9949); zimg-fast=no 0.9837;
+//   libswscale's Lanczos without its fast flag 0.9881, and with it and a
+//   bilinear filter, the conversion this replaces, 0.9829 to 0.9892 with
+//   visibly jagged text, for 1.28 to 1.52 CPU s. One zimg thread instead of
+//   one per core saved nothing measurable in playback.
 // - Not scaled (the picture's display size is the output's, as a
 //   1024 x 768 video in the panel): libswscale's SIMD converter with its
-//   fast flag, which only converts the colours there, as closely as zimg
-//   does and for about a quarter less of the player's CPU than zimg's
-//   conversion into planar RGB and the engine's repacking from there.
+//   fast flag, which only converts the colours there: 0.9959 (0.9956), for
+//   about a quarter less of the player's CPU than zimg.
 // The choice is made again whenever the output size or the picture's size
 // changes; until the picture's size is known it is the scaled one, so a
-// picture is never rendered with the fast conversion where it scales.
-// README.md, Performance, has the figures of both against mpv's.
+// scaled picture is never rendered with the fast conversion.
+// README.md, Performance, has the player's figures against mpv's.
 void TMpvDevice::ConfigureRenderer() {
   if (FHandle == nullptr) return;
   std::int64_t Width = 0, Height = 0;
@@ -334,7 +339,7 @@ void TMpvDevice::ConfigureRenderer() {
   if (FScaledConversion == Scaled) return;
   using TSetting = std::pair<const char*, const char*>;
   static const std::vector<TSetting> ForScaled = {{"sws-allow-zimg", "yes"},  {"sws-fast", "no"},
-                                                  {"zimg-scaler", "lanczos"}, {"zimg-scaler-chroma", "lanczos"},
+                                                  {"zimg-scaler", "lanczos"}, {"zimg-scaler-chroma", "bilinear"},
                                                   {"zimg-dither", "no"},      {"sws-scaler", "lanczos"}};
   static const std::vector<TSetting> ForExact = {
       {"sws-allow-zimg", "no"}, {"sws-fast", "yes"}, {"sws-scaler", "bilinear"}};
