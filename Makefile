@@ -68,7 +68,7 @@ soak: build
 	@CORVELLE_SOAK=1 ./$(BUILD)/corvelle_tests --gtest_filter='Soak.*'
 
 # The performance comparison with the reference players (README.md, Performance):
-# about 15 minutes; installs what it needs besides the build's own packages.
+# about 18 minutes; installs what it needs besides the build's own packages.
 bench: deps $(BUILD)/CMakeCache.txt
 	@bash bench/run
 

@@ -306,7 +306,7 @@ void TMpvDevice::CreateEngine() {
 // (tests/support/make-slide) shown in 1024 x 576, by SSIM against ffmpeg's
 // accurate Lanczos scaling of the same frame (mpv's defaults in brackets),
 // and by the CPU seconds the engine took to decode and convert 300 such
-// frames from 1920 x 1080, untimed, in four alternating runs:
+// frames from 1920 x 1080, untimed, in three or four alternating runs:
 // - Scaled (nearly every presentation video in the 1024 x 768 panel): zimg,
 //   Lanczos for luma, bilinear for chroma, no dither: 0.9971 from 1280 x 720
 //   (0.9964), 0.9941 from 1920 x 1080 (0.9934), 0.9933 from 3840 x 2160
@@ -318,11 +318,13 @@ void TMpvDevice::CreateEngine() {
 //   libswscale's Lanczos without its fast flag 0.9881, and with it and a
 //   bilinear filter, the conversion this replaces, 0.9829 to 0.9892 with
 //   visibly jagged text, for 1.28 to 1.52 CPU s. One zimg thread instead of
-//   one per core saved nothing measurable in playback.
+//   one per core took less CPU in playback only where it dropped more
+//   pictures (in four runs of five, up to 38, on a loaded machine).
 // - Not scaled (the picture's display size is the output's, as a
 //   1024 x 768 video in the panel): libswscale's SIMD converter with its
-//   fast flag, which only converts the colours there: 0.9959 (0.9956), for
-//   about a quarter less of the player's CPU than zimg.
+//   fast flag, which only converts the colours there: 0.9959 (0.9956); the
+//   player takes 0.67 to 0.82 x mpv's CPU on 1024 x 768 H.264 with it (five
+//   runs), where zimg's conversion took about a quarter more.
 // The choice is made again whenever the output size or the picture's size
 // changes; until the picture's size is known it is the scaled one, so a
 // scaled picture is never rendered with the fast conversion.
