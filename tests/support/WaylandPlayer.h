@@ -17,6 +17,23 @@
 #include "support/ScreenGrab.h"
 #include "support/Xvfb.h"
 
+// Skips a test of the player run natively on Wayland in a build with
+// AddressSanitizer: SDL's Wayland backend draws through Mesa, whose LLVM
+// compiler registers its unwind tables with libgcc, which allocates while
+// holding its unwinder lock; the sanitizer's full unwinding of that
+// allocation (the build's fast_unwind_on_malloc=0) takes the same lock, and
+// the player deadlocks before its first picture. The same tests run in the
+// normal build.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_NATIVE_WAYLAND_UNDER_ASAN(Stack)                                                             \
+  do {                                                                                                    \
+    if ((Stack) == test::TStack::Native)                                                                  \
+      GTEST_SKIP() << "the sanitized player deadlocks in the sanitizer's unwinder under Mesa's compiler"; \
+  } while (false)
+#else
+#define SKIP_NATIVE_WAYLAND_UNDER_ASAN(Stack) (void)(Stack)
+#endif
+
 namespace test {
 
 enum class TStack {

@@ -74,6 +74,7 @@ class WaylandBox : public testing::TestWithParam<TBoxCase> {};
 
 TEST_P(WaylandBox, AppearsCentredAndIsAnswered) {
   const TBoxCase Case = GetParam();
+  SKIP_NATIVE_WAYLAND_UNDER_ASAN(Case.Stack);
   const std::string Missing = test::CompositorMissing(Case.Kind);
   if (!Missing.empty()) GTEST_SKIP() << Missing;
   test::TStackPlayer P(Case.Stack, Case.Kind, Case.Width, Case.Height);

@@ -47,6 +47,7 @@ class DisplayLoss : public testing::TestWithParam<TLossCase> {};
 
 TEST_P(DisplayLoss, EndsWithStatus75WithinTwoSecondsAndLeavesNothing) {
   const TLossCase Case = GetParam();
+  SKIP_NATIVE_WAYLAND_UNDER_ASAN(Case.Stack);
   const test::TCompositorKind Kind = Case.Kind;
   if (Case.Stack != TStack::X11) {
     const std::string Missing = test::CompositorMissing(Kind);

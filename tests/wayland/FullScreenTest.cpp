@@ -47,6 +47,7 @@ class WaylandScreen : public testing::TestWithParam<TScreenCase> {};
 
 TEST_P(WaylandScreen, FullScreenWithTheBarAtTheBottomEdgeAndInputActing) {
   const TScreenCase Case = GetParam();
+  SKIP_NATIVE_WAYLAND_UNDER_ASAN(Case.Stack);
   const std::string Missing = test::CompositorMissing(Case.Kind);
   if (!Missing.empty()) GTEST_SKIP() << Missing;
   const int W = Case.Width, H = Case.Height;
