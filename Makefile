@@ -34,7 +34,7 @@ check: build
 # The whole suite again, built with AddressSanitizer, UndefinedBehaviorSanitizer
 # and LeakSanitizer (CORVELLE_SANITIZE) in its own build folder; the player the
 # tests start is the sanitized one. ASAN_TESTS narrows the run with ctest's own
-# options, e.g. ASAN_TESTS='-E ^RealWindow'.
+# options, e.g. ASAN_TESTS='-E RealWindow'.
 ASAN_BUILD ?= build-asan
 ASAN_TESTS ?=
 

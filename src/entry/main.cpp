@@ -1,6 +1,8 @@
 // The program entry: the real window system and media engine.
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -10,6 +12,7 @@
 #include "entry/Session.h"
 #include "media/MediaPlayer.h"
 #include "media/mpv/MpvDevice.h"
+#include "media/mpv/MpvGlTarget.h"
 #include "ui/Forms.h"
 #include "ui/sdl/SdlPlatform.h"
 
@@ -74,24 +77,42 @@ int main(int Argc, char** Argv) {
     case TCommandLine::TRequest::Play:
       break;
   }
+  // The way pictures go to the screen: GL on the graphics card where the
+  // driver is a hardware one (auto, the default), or either way forced.
+  // Naming it, auto included, also reports the way taken.
+  const char* Output = std::getenv("CORVELLE_VIDEO_OUTPUT");
+  ui::TVideoOutputChoice Choice = ui::TVideoOutputChoice::Auto;
+  if (Output && std::strcmp(Output, "gl") == 0)
+    Choice = ui::TVideoOutputChoice::Gl;
+  else if (Output && std::strcmp(Output, "software") == 0)
+    Choice = ui::TVideoOutputChoice::Software;
+  else if (Output && *Output && std::strcmp(Output, "auto") != 0)
+    ui::LogMessage(std::string("CORVELLE_VIDEO_OUTPUT=") + Output + " is none of gl, software and auto: auto");
   std::unique_ptr<ui::TSdlPlatform> Platform;
   try {
     // The display lost later, in any state: nothing can be shown or closed
     // any more, so the program ends at once, with the status a supervisor
     // retries (the display server restarting).
-    Platform = std::make_unique<ui::TSdlPlatform>([] {
-      static const char Text[] = "CorvellePlayer: The display has gone away\n";
-      (void)!write(STDERR_FILENO, Text, sizeof Text - 1);
-      _exit(ExitNoDisplay);
-    });
+    Platform = std::make_unique<ui::TSdlPlatform>(
+        [] {
+          static const char Text[] = "CorvellePlayer: The display has gone away\n";
+          (void)!write(STDERR_FILENO, Text, sizeof Text - 1);
+          _exit(ExitNoDisplay);
+        },
+        Choice, Output != nullptr && *Output != '\0');
   } catch (const std::exception& E) {
     // No window system to show a box on: standard error is all there is.
     std::fprintf(stderr, "CorvellePlayer: %s\n", E.what());
     return ExitNoDisplay;
   }
   ui::TSdlPlatform* Window = Platform.get();
+  // Made when a file is opened, by then in the main window: a device renders
+  // through the window's GL video output where the window took the GL path.
   media::SetMediaDeviceFactory([Window]() -> std::unique_ptr<media::IMediaDevice> {
-    return std::make_unique<media::TMpvDevice>([Window] { Window->Wake(); });
+    std::unique_ptr<media::IMpvTarget> Target;
+    if (ui::IGlVideoOutput* Gl = Window->GlVideoOutput())
+      Target = std::make_unique<media::TMpvGlTarget>(*Gl, [](const std::string& Line) { ui::LogMessage(Line); });
+    return std::make_unique<media::TMpvDevice>([Window] { Window->Wake(); }, 15000, std::move(Target));
   });
   {
     std::lock_guard<std::mutex> Lock(PlatformLock);

@@ -30,6 +30,8 @@ struct TFrameTarget {
   int Height = 0;
 };
 
+class IGlVideoOutput;
+
 // A source of video frames shown inside a panel. Frames are 32-bit pixels,
 // bytes blue, green, red, unused ("bgr0"), of the size last asked for with
 // SetOutputSize, which the source letterboxes as it sees fit.
@@ -63,6 +65,58 @@ class IVideoSource {
   // Renders the current picture into the lent target again, after something
   // else was drawn over it there.
   virtual void RenderAgain() {}
+
+  // The GL output the source renders its pictures through, or null (the
+  // default). The canvas that owns that output draws the output's picture
+  // and asks the source for no pixels; any other canvas uses FramePixels().
+  virtual const IGlVideoOutput* GlOutput() const { return nullptr; }
+};
+
+// A window's GL video output: a GL context of the video source's own, beside
+// the one the canvas draws the window with, and the picture the source
+// renders there and the canvas shows. The two contexts share their textures
+// and nothing else, so that neither sees the other's state: the canvas's
+// drawing layer caches what it last set, and the video renderer (the
+// engine's OpenGL render API) leaves viewport, scissor, blend function and
+// clear colour as it likes and expects defaults elsewhere.
+//
+// Threads and GL state: every call is made on the user-interface thread. The
+// canvas's context is current on that thread except between MakeCurrent()
+// and DoneCurrent(), where the video's is; the source makes its GL calls
+// (the engine's render context's creation, rendering and freeing) only in
+// there, and leaves the video context's state at GL's defaults apart from
+// what the engine's render API excludes. DoneCurrent() makes what was drawn
+// complete for the canvas (a fence the canvas's context waits for) before the
+// canvas's context is current again.
+//
+// Lifetime: the output is the window's; every source that renders through it
+// is gone before the window is (the window's components go first).
+class IGlVideoOutput {
+ public:
+  virtual ~IGlVideoOutput() = default;
+  // Makes the video context current; false when it cannot be, and then
+  // nothing is current that the source may use.
+  virtual bool MakeCurrent() = 0;
+  virtual void DoneCurrent() = 0;
+  // GL's functions by name, for the video context (and any other context of
+  // the window's GL).
+  virtual void* ProcAddress(const char* Name) const = 0;
+  // The window system's connection, which hardware decoders' interop with
+  // GL needs: an X11 Display* or a Wayland wl_display*, the other null.
+  virtual void* X11Display() const = 0;
+  virtual void* WaylandDisplay() const = 0;
+  // Whether the driver renders on the CPU (Mesa's llvmpipe, say), where the
+  // path was forced.
+  virtual bool SoftwareRenderer() const = 0;
+  // With the video context current: the framebuffer object that holds the
+  // picture, Width x Height, colour-renderable, rows top first as the
+  // canvas shows them (so a renderer that draws the GL way up flips its
+  // picture); made again when the size changes. -1 when there is none.
+  virtual int PictureFramebuffer(int Width, int Height) = 0;
+  // With the video context current: copies the picture into Pixels, bgr0
+  // rows Stride bytes apart, top first, for a canvas that cannot show it
+  // itself. False when there is no picture of Width x Height.
+  virtual bool ReadPicture(std::uint8_t* Pixels, int Stride, int Width, int Height) = 0;
 };
 
 // Draws one frame. Rectangles are in window client pixels; nothing is drawn

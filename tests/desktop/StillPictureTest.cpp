@@ -8,6 +8,7 @@
 #include "support/BarPlaces.h"
 #include "support/Clips.h"
 #include "support/RealPlayer.h"
+#include "support/VideoPaths.h"
 
 using namespace std::chrono_literals;
 using test::BarY;
@@ -26,8 +27,12 @@ void Drag(TRealPlayer& P, int From, int To) {
 }
 }  // namespace
 
-TEST(StillPicture, TheBarLeavesTheScreenWhenPausedAndAfterADragWhilePaused) {
-  TRealPlayer P(1024, 768, {test::SamplePath()});
+// On both ways to the screen.
+class StillPicture : public test::TVideoPathTest {};
+INSTANTIATE_TEST_SUITE_P(Paths, StillPicture, test::VideoPaths(), test::VideoPathTestName);
+
+TEST_P(StillPicture, TheBarLeavesTheScreenWhenPausedAndAfterADragWhilePaused) {
+  TRealPlayer P(1024, 768, {test::SamplePath()}, "", Env());
   ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
   ASSERT_TRUE(P.WaitBar(true, 10s));
   P.ClickAt(14, BarY);
@@ -42,8 +47,8 @@ TEST(StillPicture, TheBarLeavesTheScreenWhenPausedAndAfterADragWhilePaused) {
   EXPECT_EQ(P.Player->Wait(10s), 0);
 }
 
-TEST(StillPicture, TheBarLeavesTheScreenAfterADragThatFollowsTheEnd) {
-  TRealPlayer P(1024, 768, {test::ClipPath(test::TClip::Wmv)});
+TEST_P(StillPicture, TheBarLeavesTheScreenAfterADragThatFollowsTheEnd) {
+  TRealPlayer P(1024, 768, {test::ClipPath(test::TClip::Wmv)}, "", Env());
   ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
   ASSERT_TRUE(P.PictureMoves(VideoArea1024));
   ASSERT_TRUE(P.PictureStill(VideoArea1024, 10s));

@@ -11,6 +11,7 @@
 #include "support/Clips.h"
 #include "support/Harness.h"
 #include "support/RealPlayer.h"
+#include "support/VideoPaths.h"
 
 using namespace std::chrono_literals;
 
@@ -18,8 +19,12 @@ using test::SamplePath;
 using test::TRealPlayer;
 using test::VideoArea1024;
 
-TEST(RealWindow, PlaysFullScreenAndEscEndsWithStatusZero) {
-  TRealPlayer P(1024, 768, {test::ClipPath(test::TClip::Wmv)});
+// The tests of the picture and the bar run on both ways to the screen.
+class RealWindowPath : public test::TVideoPathTest {};
+INSTANTIATE_TEST_SUITE_P(Paths, RealWindowPath, test::VideoPaths(), test::VideoPathTestName);
+
+TEST_P(RealWindowPath, PlaysFullScreenAndEscEndsWithStatusZero) {
+  TRealPlayer P(1024, 768, {test::ClipPath(test::TClip::Wmv)}, "", Env());
   ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
   EXPECT_TRUE(P.PictureMoves(VideoArea1024)) << "the video does not play";
   P.Input.MouseMove(500, 300);
@@ -38,7 +43,7 @@ TEST(RealWindow, ASmallScreenShowsTheInformationBoxAndEndsWithStatusOne) {
   EXPECT_NE(P.Player->Stderr().find("requires a screen resolution of at least 1024 x 768."), std::string::npos);
 }
 
-TEST(RealWindow, TheBarOnScreenIsTheBarTheHeadlessRenderDraws) {
+TEST_P(RealWindowPath, TheBarOnScreenIsTheBarTheHeadlessRenderDraws) {
   for (ui::TSize Size : {ui::TSize{1024, 768}, ui::TSize{1280, 1024}}) {
     SCOPED_TRACE(Size.Width);
     // The same bar, drawn by the headless window system at the start.
@@ -48,7 +53,7 @@ TEST(RealWindow, TheBarOnScreenIsTheBarTheHeadlessRenderDraws) {
     H.ShowWindow();
     const ui::TFrame& Expected = H.Platform.Frame();
 
-    TRealPlayer P(Size.Width, Size.Height, {SamplePath()});
+    TRealPlayer P(Size.Width, Size.Height, {SamplePath()}, "", Env());
     ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
     ASSERT_TRUE(P.WaitBar(true, 10s));
     const test::TScreenImage Shown = P.Grab();
@@ -65,7 +70,7 @@ TEST(RealWindow, TheBarOnScreenIsTheBarTheHeadlessRenderDraws) {
                         << Expected.Pixel(X, Y);
       }
     EXPECT_EQ(Mismatches, 0);
-    if (Size.Width == 1024) {
+    if (Size.Width == 1024 && GetParam() == test::TVideoPath::Software) {
       // The picture for the project's front page, once the readout runs.
       std::this_thread::sleep_for(2500ms);
       const test::TScreenImage Later = P.Grab();
@@ -80,10 +85,10 @@ TEST(RealWindow, TheBarOnScreenIsTheBarTheHeadlessRenderDraws) {
 // pixel, on screens whose rows and whose picture place suit the engine's
 // converters (1920 x 1080) and on one where neither does (1366 x 768: rows
 // of 5464 bytes, the picture 684 bytes in).
-TEST(RealWindow, ThePictureFillsTheMiddleOfScreensOfAnyWidth) {
+TEST_P(RealWindowPath, ThePictureFillsTheMiddleOfScreensOfAnyWidth) {
   for (ui::TSize Size : {ui::TSize{1366, 768}, ui::TSize{1920, 1080}}) {
     SCOPED_TRACE(Size.Width);
-    TRealPlayer P(Size.Width, Size.Height, {test::ClipPath(test::TClip::Ramp)});
+    TRealPlayer P(Size.Width, Size.Height, {test::ClipPath(test::TClip::Ramp)}, "", Env());
     ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
     const int Left = (Size.Width - 1024) / 2, Top = (Size.Height - 768) / 2;
     // Away from the pointer in the middle of the screen; the ramp's grey is
@@ -118,8 +123,8 @@ TEST(RealWindow, ThePictureFillsTheMiddleOfScreensOfAnyWidth) {
   }
 }
 
-TEST(RealWindow, ClicksPauseAndPlayAndExitEndsWithStatusZero) {
-  TRealPlayer P(1024, 768, {SamplePath()});
+TEST_P(RealWindowPath, ClicksPauseAndPlayAndExitEndsWithStatusZero) {
+  TRealPlayer P(1024, 768, {SamplePath()}, "", Env());
   ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
   ASSERT_TRUE(P.PictureMoves(VideoArea1024));
   P.ClickAt(14, 759);
@@ -130,8 +135,8 @@ TEST(RealWindow, ClicksPauseAndPlayAndExitEndsWithStatusZero) {
   EXPECT_EQ(P.Player->Wait(10s), 0) << P.Player->Stderr();
 }
 
-TEST(RealWindow, ADragOnTheTrackMovesTheThumbAndThePicture) {
-  TRealPlayer P(1024, 768, {test::ClipPath(test::TClip::Ramp)});
+TEST_P(RealWindowPath, ADragOnTheTrackMovesTheThumbAndThePicture) {
+  TRealPlayer P(1024, 768, {test::ClipPath(test::TClip::Ramp)}, "", Env());
   ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
   ASSERT_TRUE(P.WaitBar(true, 10s));
   P.ClickAt(14, 759);  // pause: a drag begun while paused stays where it lands
@@ -158,16 +163,16 @@ TEST(RealWindow, ADragOnTheTrackMovesTheThumbAndThePicture) {
   EXPECT_EQ(P.Player->Wait(10s), 0);
 }
 
-TEST(RealWindow, TheBarHidesOnlyOnTheExactScreenAndComesBackWithAMovement) {
+TEST_P(RealWindowPath, TheBarHidesOnlyOnTheExactScreenAndComesBackWithAMovement) {
   {
-    TRealPlayer P(1280, 1024, {SamplePath()});
+    TRealPlayer P(1280, 1024, {SamplePath()}, "", Env());
     ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
     std::this_thread::sleep_for(4s);
     EXPECT_TRUE(P.BarShown(P.Grab())) << "the bar hid on a larger screen";
     P.Input.Key("Escape");
     EXPECT_EQ(P.Player->Wait(10s), 0);
   }
-  TRealPlayer P(1024, 768, {SamplePath()});
+  TRealPlayer P(1024, 768, {SamplePath()}, "", Env());
   ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
   ASSERT_TRUE(P.WaitBar(true, 5s));
   const auto Shown = std::chrono::steady_clock::now();
@@ -179,10 +184,10 @@ TEST(RealWindow, TheBarHidesOnlyOnTheExactScreenAndComesBackWithAMovement) {
   EXPECT_EQ(P.Player->Wait(10s), 0);
 }
 
-TEST(RealWindow, AtTheEndTheBarIsUpAndPlayStartsAgain) {
+TEST_P(RealWindowPath, AtTheEndTheBarIsUpAndPlayStartsAgain) {
   // The 3 s clip on the exact screen: at its end the picture stands, the bar
   // is up and stays up, more than 3 s after the last pointer activity.
-  TRealPlayer P(1024, 768, {test::ClipPath(test::TClip::Wmv)});
+  TRealPlayer P(1024, 768, {test::ClipPath(test::TClip::Wmv)}, "", Env());
   ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
   ASSERT_TRUE(P.PictureMoves(VideoArea1024));
   EXPECT_TRUE(P.PictureStill(VideoArea1024, 10s));

@@ -19,6 +19,7 @@
 #include "support/Xvfb.h"
 #include "ui/Dialogs.h"
 #include "ui/Text.h"
+#include "ui/sdl/SdlGlOutput.h"
 #include "ui/sdl/SdlPlatform.h"
 
 namespace ui {
@@ -32,6 +33,7 @@ constexpr TColor clBlue = 0x0000FF;
 constexpr TColor clYellow = 0xFFFF00;
 constexpr TColor clMagenta = 0xFF00FF;
 constexpr TColor clCyan = 0x00FFFF;
+constexpr TColor clGray = 0x808080;
 
 std::string Hex(std::uint32_t C) {
   std::ostringstream S;
@@ -131,10 +133,11 @@ class TLendingVideo : public TFakeVideo {
 // A display of the given size with the platform started on it.
 class TLiveDisplay {
  public:
-  TLiveDisplay(int Width, int Height) : Xvfb(Width, Height), Input(Xvfb.Display()) {
+  TLiveDisplay(int Width, int Height, TVideoOutputChoice Choice = TVideoOutputChoice::Software)
+      : Xvfb(Width, Height), Input(Xvfb.Display()) {
     Xvfb.SetDisplayEnv();
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    Platform = std::make_unique<TSdlPlatform>();
+    Platform = std::make_unique<TSdlPlatform>(nullptr, Choice);
   }
 
   test::TXvfb Xvfb;
@@ -212,13 +215,22 @@ TEST_P(SdlScreenTest, ScreenSizeIsTheWholeScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, SdlScreenTest, testing::Values(TScreenCase{1024, 768}, TScreenCase{1280, 1024}));
 
+// The two ways to the screen; GL forced, as this machine's is Mesa's
+// software renderer.
+class SdlPathTest : public testing::TestWithParam<TVideoOutputChoice> {};
+INSTANTIATE_TEST_SUITE_P(Paths, SdlPathTest, testing::Values(TVideoOutputChoice::Software, TVideoOutputChoice::Gl),
+                         [](const testing::TestParamInfo<TVideoOutputChoice>& Info) {
+                           return Info.param == TVideoOutputChoice::Gl ? "Gl" : "Software";
+                         });
+
 // One frame with every kind of drawing, compared with the whole screen: the
 // window must cover it exactly (the root is white), clips must hold, bitmaps
 // scale without smoothing, text has its mask's coverage of its colour, video
-// fills its rectangle.
-TEST(SdlPlatformTest, FrameCoversTheScreenWithWhatWasDrawn) {
-  TLiveDisplay S(1024, 768);
+// fills its rectangle; on either path.
+TEST_P(SdlPathTest, FrameCoversTheScreenWithWhatWasDrawn) {
+  TLiveDisplay S(1024, 768, GetParam());
   S.OpenWindow();
+  ASSERT_EQ(S.Platform->GlVideoOutput() != nullptr, GetParam() == TVideoOutputChoice::Gl);
   const int W = S.Width(), H = S.Height();
   const TRect All = TRect::FromBounds(0, 0, W, H);
 
@@ -459,6 +471,152 @@ TEST(SdlPlatformTest, VideoRendersStraightIntoTheWindowWhereNothingSpoilsIt) {
   EXPECT_EQ(Picture(Shot), clYellow);
   EXPECT_EQ(Video.Loans, 3);
   EXPECT_TRUE(Video.Lent());
+}
+
+// A source that renders through the window's GL video output, as the
+// engine's GL renderer does: the picture's top half one colour, the rest
+// another, drawn with GL into the output's framebuffer.
+class TGlVideo : public IVideoSource {
+ public:
+  explicit TGlVideo(IGlVideoOutput& Output) : FOutput(Output) {}
+  void SetOutputSize(int Width, int Height) override {
+    FWidth = Width;
+    FHeight = Height;
+  }
+  bool HasFrame() const override { return FRendered; }
+  const std::uint8_t* FramePixels() override { return nullptr; }
+  int FrameWidth() const override { return FWidth; }
+  int FrameHeight() const override { return FHeight; }
+  int FrameStride() const override { return FWidth * 4; }
+  std::uint64_t FrameSerial() const override { return FSerial; }
+  const IGlVideoOutput* GlOutput() const override { return &FOutput; }
+
+  // Renders a picture; false when the output gave no framebuffer. Reads the
+  // picture back into Pixels when asked.
+  bool Render(TColor Top, TColor Bottom, std::vector<std::uint8_t>* Pixels = nullptr) {
+    using TClearColor = void (*)(float, float, float, float);
+    using TClear = void (*)(unsigned);
+    using TBindFramebuffer = void (*)(unsigned, unsigned);
+    using TScissor = void (*)(int, int, int, int);
+    using TCap = void (*)(unsigned);
+    const auto Gl = [this](const char* Name) { return FOutput.ProcAddress(Name); };
+    const auto ClearColor = reinterpret_cast<TClearColor>(Gl("glClearColor"));
+    const auto Clear = reinterpret_cast<TClear>(Gl("glClear"));
+    const auto Bind = reinterpret_cast<TBindFramebuffer>(Gl("glBindFramebuffer"));
+    const auto Scissor = reinterpret_cast<TScissor>(Gl("glScissor"));
+    const auto Enable = reinterpret_cast<TCap>(Gl("glEnable"));
+    const auto Disable = reinterpret_cast<TCap>(Gl("glDisable"));
+    if (!FOutput.MakeCurrent()) return false;
+    const int Framebuffer = FOutput.PictureFramebuffer(FWidth, FHeight);
+    if (Framebuffer >= 0) {
+      constexpr unsigned ColourBuffer = 0x4000, Target = 0x8D40, ScissorTest = 0x0C11;
+      Bind(Target, unsigned(Framebuffer));
+      const auto Paint = [&](TColor C) { ClearColor(RedOf(C) / 255.f, GreenOf(C) / 255.f, BlueOf(C) / 255.f, 1); };
+      Paint(Bottom);
+      Clear(ColourBuffer);
+      // The framebuffer's first rows are the picture's top.
+      Enable(ScissorTest);
+      Scissor(0, 0, FWidth, FHeight / 2);
+      Paint(Top);
+      Clear(ColourBuffer);
+      Disable(ScissorTest);
+      Bind(Target, 0);
+      if (Pixels) {
+        Pixels->assign(std::size_t(FWidth) * FHeight * 4, 0);
+        FOutput.ReadPicture(Pixels->data(), FWidth * 4, FWidth, FHeight);
+      }
+      FRendered = true;
+      ++FSerial;
+    }
+    FOutput.DoneCurrent();
+    return Framebuffer >= 0;
+  }
+
+ private:
+  IGlVideoOutput& FOutput;
+  int FWidth = 0, FHeight = 0;
+  bool FRendered = false;
+  std::uint64_t FSerial = 0;
+};
+
+// On the GL path a picture rendered through the window's GL video output
+// shows in its place, upright, under what is drawn over it (the bar), and
+// reads back top first; a new size shows the new picture.
+TEST(SdlGlOutputTest, APictureRenderedThroughTheOutputShowsUprightInItsPlace) {
+  TLiveDisplay S(640, 480, TVideoOutputChoice::Gl);
+  S.OpenWindow();
+  IGlVideoOutput* Output = S.Platform->GlVideoOutput();
+  ASSERT_NE(Output, nullptr);
+  const TRect All = TRect::FromBounds(0, 0, 640, 480);
+  const TRect Panel = TRect::FromBounds(64, 40, 512, 384);
+  const TRect Bar = TRect::FromBounds(64, 406, 512, 18);
+  TGlVideo Video(*Output);
+  Video.SetOutputSize(Panel.Width(), Panel.Height());
+  std::vector<std::uint8_t> Read;
+  ASSERT_TRUE(Video.Render(clBlue, clRed, &Read));
+  EXPECT_EQ(Rgb(Read[2], Read[1], Read[0]), clBlue) << "the first row read back is not the picture's top";
+  const auto Draw = [&](ICanvas& C) {
+    C.FillRect(All, clBlack, All);
+    C.DrawVideo(Video, Panel, All);
+    C.FillRect(Bar, clGray, All);
+  };
+  test::TScreenImage Shot = S.DrawUntilShown(
+      Draw, [&](const test::TScreenImage& I) { return I.Width == 640 && I.Pixel(300, 100) == clBlue; });
+  ASSERT_EQ(Shot.Width, 640);
+  EXPECT_EQ(Shot.Pixel(Panel.Left, Panel.Top), clBlue);
+  EXPECT_EQ(Shot.Pixel(Panel.Right - 1, Panel.Top + Panel.Height() / 2 - 1), clBlue);
+  EXPECT_EQ(Shot.Pixel(Panel.Left, Panel.Top + Panel.Height() / 2), clRed);
+  EXPECT_EQ(Shot.Pixel(Panel.Right - 1, Bar.Top - 1), clRed);
+  EXPECT_EQ(Shot.Pixel(300, Bar.Top), clGray);
+  EXPECT_EQ(Shot.Pixel(Panel.Right - 1, Panel.Bottom - 1), clGray);
+  EXPECT_EQ(Shot.Pixel(Panel.Left - 1, Panel.Top), clBlack);
+  EXPECT_EQ(Shot.Pixel(Panel.Right, Panel.Top), clBlack);
+  EXPECT_EQ(Shot.Pixel(300, Panel.Top - 1), clBlack);
+  EXPECT_EQ(Shot.Pixel(300, Panel.Bottom), clBlack);
+
+  // A smaller panel: a new framebuffer of its size.
+  const TRect Small = TRect::FromBounds(100, 100, 200, 100);
+  Video.SetOutputSize(Small.Width(), Small.Height());
+  ASSERT_TRUE(Video.Render(clGreen, clYellow));
+  Shot = S.DrawUntilShown(
+      [&](ICanvas& C) {
+        C.FillRect(All, clBlack, All);
+        C.DrawVideo(Video, Small, All);
+      },
+      [&](const test::TScreenImage& I) { return I.Width == 640 && I.Pixel(150, 120) == clGreen; });
+  EXPECT_EQ(Shot.Pixel(150, 120), clGreen);
+  EXPECT_EQ(Shot.Pixel(150, 180), clYellow);
+  EXPECT_EQ(Shot.Pixel(300, 100), clBlack);
+}
+
+// Auto takes the GL path only on a hardware renderer: here, Mesa's llvmpipe,
+// the software path.
+TEST(SdlGlOutputTest, AutoTakesTheSoftwarePathOnASoftwareRenderer) {
+  TLiveDisplay S(640, 480, TVideoOutputChoice::Auto);
+  S.OpenWindow();
+  EXPECT_EQ(S.Platform->GlVideoOutput(), nullptr);
+}
+
+// Renderer strings as drivers report them: Mesa's software renderers and
+// their kin are software, hardware ones are not, AMD's with "LLVM" in it
+// included.
+TEST(SdlGlOutputTest, SoftwareRenderersAreToldFromHardwareOnes) {
+  const std::pair<const char*, bool> Cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Software Rasterizer", true},
+      {"Mesa X11 swrast", true},
+      {"zink (Vulkan 1.3 (Lavapipe))", true},
+      {"Google SwiftShader", true},
+      {"D3D12 (Microsoft Basic Render Driver)", true},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+      {"NVIDIA GeForce GTX 1050/PCIe/SSE2", false},
+      {"V3D 4.2", false},
+      {"virgl (Intel(R) UHD Graphics 620)", false},
+  };
+  for (const auto& [Renderer, Software] : Cases)
+    EXPECT_EQ(TSdlGlOutput::IsSoftwareRenderer(Renderer), Software) << Renderer;
 }
 
 struct TClickCase {

@@ -22,6 +22,14 @@ long Difference(const TScreenImage& A, const TScreenImage& B, const ui::TRect& R
 
 const ui::TRect VideoArea1024 = ui::TRect::FromBounds(0, 0, 1024, 740);
 
+std::vector<std::string> VideoPathEnv(TVideoPath Path) {
+  return {std::string("CORVELLE_VIDEO_OUTPUT=") + (Path == TVideoPath::Gl ? "gl" : "software")};
+}
+
+const char* VideoPathName(TVideoPath Path) {
+  return Path == TVideoPath::Gl ? "Gl" : "Software";
+}
+
 TRealPlayer::TRealPlayer(int W, int H, const std::vector<std::string>& Arguments, const std::string& WorkDir,
                          const std::vector<std::string>& Extra, bool AsNobody)
     : X(W, H), Input(X.Display()) {

@@ -28,6 +28,14 @@ bool ExitButtonAt(const TScreenImage& Image, int Left, int Top);
 // The video's part of a 1024 x 768 screen, above the bar.
 extern const ui::TRect VideoArea1024;
 
+// The two ways the player's pictures go to the screen, each forced through
+// CORVELLE_VIDEO_OUTPUT: the GL path runs on Mesa's llvmpipe under Xvfb.
+enum class TVideoPath { Software, Gl };
+// The environment that forces Path, as a TRealPlayer's Extra.
+std::vector<std::string> VideoPathEnv(TVideoPath Path);
+// "Software" or "Gl", for test names.
+const char* VideoPathName(TVideoPath Path);
+
 // The player under a private X server of the given size.
 struct TRealPlayer {
   TXvfb X;

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "media/mpv/MpvSoftwareTarget.h"
+
 namespace media {
 
 namespace {
@@ -212,10 +214,6 @@ struct TMpvDevice::TSignals {
   TSource Frames{this, &TSignals::FramePending};   // the render context's update callback
 };
 
-void TMpvDevice::TFreeAligned::operator()(std::uint8_t* P) const {
-  std::free(P);
-}
-
 void TMpvDevice::OnMpvSignal(void* Context) {
   const auto* Source = static_cast<const TSignals::TSource*>(Context);
   TSignals& Signals = *Source->Signals;
@@ -228,9 +226,11 @@ void TMpvDevice::OnMpvSignal(void* Context) {
   if (Signals.Wake) Signals.Wake();
 }
 
-TMpvDevice::TMpvDevice(std::function<void()> Wake, int OpenTimeoutMs)
-    : FOpenTimeoutMs(OpenTimeoutMs), FSignals(std::make_shared<TSignals>()) {
+TMpvDevice::TMpvDevice(std::function<void()> Wake, int OpenTimeoutMs, std::unique_ptr<IMpvTarget> Target)
+    : FOpenTimeoutMs(OpenTimeoutMs), FSignals(std::make_shared<TSignals>()), FTargetOut(std::move(Target)) {
   FSignals->Wake = std::move(Wake);
+  if (!FTargetOut) FTargetOut = std::make_unique<TMpvSoftwareTarget>();
+  FTargetOut->SetSize(FWidth, FHeight);
 }
 
 TMpvDevice::~TMpvDevice() {
@@ -279,17 +279,19 @@ void TMpvDevice::CreateEngine() {
   // never waits for the core. Ours does: Open and Seek wait for the core's
   // events while they render, and property reads and writes are synchronous.
   // With it on, such a wait may deadlock instead of merely being slow.
-  int AdvancedControl = 0;
-  mpv_render_param Params[] = {
-      {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
-      {MPV_RENDER_PARAM_ADVANCED_CONTROL, &AdvancedControl},
-      {MPV_RENDER_PARAM_INVALID, nullptr},
-  };
-  R = mpv_render_context_create(&FRender, FHandle, Params);
-  if (R < 0) {
-    FRender = nullptr;
-    throw EMediaError(EngineError("The video renderer could not be started", R));
+  const int AdvancedControl = 0;
+  FTargetOut->Configure(FHandle);
+  FRender = FTargetOut->CreateContext(FHandle, AdvancedControl);
+  // A target that cannot render hands over to the next, for good.
+  while (FRender == nullptr) {
+    std::unique_ptr<IMpvTarget> Next = FTargetOut->Fallback();
+    if (!Next) break;
+    FTargetOut = std::move(Next);
+    FTargetOut->SetSize(FWidth, FHeight);
+    FTargetOut->Configure(FHandle);
+    FRender = FTargetOut->CreateContext(FHandle, AdvancedControl);
   }
+  if (FRender == nullptr) throw EMediaError("The video renderer could not be started");
 
   {
     std::lock_guard<std::mutex> Guard(FSignals->Lock);
@@ -375,8 +377,11 @@ void TMpvDevice::DestroyEngine() {
     bool Done = false;
   };
   auto Done = std::make_shared<TDone>();
-  auto TearDown = [Handle, Render, Done, Signals = FSignals] {
-    mpv_render_context_free(Render);
+  // A GL target frees the render context here, in its GL context, before
+  // the core: there is no GL context on the teardown's thread.
+  const bool Freed = Render != nullptr && FTargetOut->FreeContext(Render);
+  auto TearDown = [Handle, Render = Freed ? nullptr : Render, Done, Signals = FSignals] {
+    if (Render != nullptr) mpv_render_context_free(Render);
     mpv_terminate_destroy(Handle);
     {
       std::lock_guard<std::mutex> Guard(Done->Lock);
@@ -756,31 +761,13 @@ bool TMpvDevice::RenderIfDue() {
 }
 
 bool TMpvDevice::RenderFrame(TRender Kind, bool ToBuffer) {
-  const ui::TFrameTarget* Into = ToBuffer ? nullptr : Target();
-  if (!Into && !FPixels) {
-    const std::size_t Bytes = static_cast<std::size_t>(FStride) * static_cast<std::size_t>(FHeight);
-    FPixels.reset(static_cast<std::uint8_t*>(std::aligned_alloc(64, Bytes)));
-    if (!FPixels) throw std::bad_alloc();
-  }
   // mpv asks for redraws of the picture it showed last (after a seek, for
   // one); they are rendered, as mpv waits for them, but are no new picture.
   // Without a frame queued mpv renders the last one again.
   mpv_render_frame_info Next{};
   const bool Queued = mpv_render_context_get_info(FRender, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &Next}) >= 0;
   const bool Redraw = Queued && (Next.flags & MPV_RENDER_FRAME_INFO_REDRAW) != 0;
-  int Size[2] = {FWidth, FHeight};
-  std::size_t Stride = static_cast<std::size_t>(Into ? Into->Stride : FStride);
-  int BlockForTargetTime = 0;
-  mpv_render_param Params[] = {
-      {MPV_RENDER_PARAM_SW_SIZE, Size},
-      {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("bgr0")},
-      {MPV_RENDER_PARAM_SW_STRIDE, &Stride},
-      {MPV_RENDER_PARAM_SW_POINTER, Into ? Into->Pixels : FPixels.get()},
-      {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &BlockForTargetTime},
-      {MPV_RENDER_PARAM_INVALID, nullptr},
-  };
-  if (mpv_render_context_render(FRender, Params) < 0) return false;
-  FInTarget = Into != nullptr;
+  if (!FTargetOut->Render(FRender, ToBuffer)) return false;
   bool New = true;
   switch (Kind) {
     case TRender::Due:
@@ -799,19 +786,9 @@ bool TMpvDevice::RenderFrame(TRender Kind, bool ToBuffer) {
   return true;
 }
 
-const ui::TFrameTarget* TMpvDevice::Target() {
-  if (FTarget && (FTarget->Pixels == nullptr || FTarget->Width != FWidth || FTarget->Height != FHeight)) {
-    FTarget.reset();
-    FInTarget = false;
-  }
-  return FTarget.get();
-}
-
 bool TMpvDevice::LendTarget(std::shared_ptr<const ui::TFrameTarget> Lent) {
-  FTarget = std::move(Lent);
-  // A target of another size is given back at once, in Target().
-  if (Target() != nullptr) RenderAgain();
-  return true;
+  if (FTargetOut->Lend(std::move(Lent))) RenderAgain();
+  return FTargetOut->GlOutput() == nullptr;
 }
 
 void TMpvDevice::RenderAgain() {
@@ -844,9 +821,7 @@ void TMpvDevice::SetOutputSize(int Width, int Height) {
   FWidth = Width;
   FHeight = Height;
   ConfigureRenderer();
-  FStride = (Width * 4 + 63) / 64 * 64;
-  FPixels.reset();
-  Target();  // gives back a target of the old size
+  FTargetOut->SetSize(Width, Height);
   FFile.HasFrame = false;
   // mpv draws the current picture again when asked to render without a new
   // one, so a paused video follows the size at once.
@@ -855,14 +830,12 @@ void TMpvDevice::SetOutputSize(int Width, int Height) {
 
 const std::uint8_t* TMpvDevice::FramePixels() {
   if (!FFile.HasFrame) return nullptr;
-  FTarget.reset();
-  // The current picture went to the target, which may be gone by now.
-  if (FInTarget || !FPixels) {
+  FTargetOut->EndLoan();
+  if (FTargetOut->Buffer() == nullptr) {
     if (FRender == nullptr) return nullptr;
     RenderFrame(TRender::Repeat, true);
   }
-  FInTarget = false;
-  return FPixels.get();
+  return FTargetOut->Buffer();
 }
 
 // ---------------------------------------------------------------------------

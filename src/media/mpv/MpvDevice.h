@@ -5,10 +5,11 @@
 // plays exactly the one named local, regular file: no configuration, scripts,
 // playlists, network, external tracks, subtitles or on-screen display.
 //
-// Pictures are rendered by libmpv's software renderer into a buffer the device
-// owns, always on the calling (user-interface) thread: in Pump(), and also
-// while Open and Seek wait, because mpv's video output waits for each picture
-// to be taken before playback can go on.
+// Pictures are rendered by the device's target (media/mpv/MpvTarget.h):
+// libmpv's software renderer into memory, or its OpenGL renderer into a
+// window's GL video output. Always on the calling (user-interface) thread: in
+// Pump(), and also while Open and Seek wait, because mpv's video output waits
+// for each picture to be taken before playback can go on.
 //
 // The wake function is called for each new picture and for each engine event,
 // among them the end of the media, and never while the device is paused with
@@ -38,6 +39,7 @@
 #include <string>
 
 #include "media/MediaDevice.h"
+#include "media/mpv/MpvTarget.h"
 #include "ui/Platform.h"
 
 struct mpv_handle;
@@ -51,7 +53,8 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   // Wake: thread-safe; posts a wake-up to the user-interface loop, which then
   // calls Pump(). It may be called from any thread, also while Open or Seek
   // run. OpenTimeoutMs bounds Open for media that neither loads nor fails.
-  explicit TMpvDevice(std::function<void()> Wake, int OpenTimeoutMs = 15000);
+  // Target: where pictures go; the software target when null.
+  explicit TMpvDevice(std::function<void()> Wake, int OpenTimeoutMs = 15000, std::unique_ptr<IMpvTarget> Target = {});
   // Closes the device; never hangs.
   ~TMpvDevice() override;
 
@@ -111,14 +114,12 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   void RenderAgain() override;
   int FrameWidth() const override { return FWidth; }
   int FrameHeight() const override { return FHeight; }
-  int FrameStride() const override { return FStride; }
+  int FrameStride() const override { return FTargetOut->Stride(); }
+  const ui::IGlVideoOutput* GlOutput() const override { return FTargetOut->GlOutput(); }
   std::uint64_t FrameSerial() const override { return FSerial; }
 
  private:
   struct TSignals;
-  struct TFreeAligned {
-    void operator()(std::uint8_t* P) const;
-  };
 
   // mpv's callbacks (the core's wakeup, the render context's update), on
   // mpv's threads: they only signal. Context is the TSignals::TSource whose
@@ -141,12 +142,9 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   // redraws the one it showed; Repeat is new only if mpv had a new frame
   // queued; Resized always is (the old picture had another size).
   enum class TRender { Due, Repeat, Resized };
-  // Renders mpv's current picture into the lent target, or the buffer when
-  // none is lent or ToBuffer; returns whether that made a new picture.
+  // Renders mpv's current picture into what the target shows, or its buffer
+  // when ToBuffer; returns whether that made a new picture.
   bool RenderFrame(TRender Kind, bool ToBuffer = false);
-  // The lent target while it may be used, after giving back one that was
-  // taken back or no longer has the output size.
-  const ui::TFrameTarget* Target();
   // Keeps events and pictures flowing until Done() holds or DeadlineMs (on
   // the steady clock) passes; returns Done().
   bool WaitUntil(std::int64_t DeadlineMs, const std::function<bool()>& Done);
@@ -226,16 +224,10 @@ class TMpvDevice : public IMediaDevice, public ui::IVideoSource {
   };
   TFile FFile;
 
-  // The picture buffer, "bgr0", of the size SetOutputSize asked for; rows and
-  // start aligned to 64 bytes for mpv's SIMD paths. Made on first use.
+  // The size SetOutputSize asked for, and where pictures go.
   int FWidth = 1024;
   int FHeight = 768;
-  int FStride = 1024 * 4;
-  std::unique_ptr<std::uint8_t, TFreeAligned> FPixels;
-  // The canvas's memory that pictures go to instead, while lent; and whether
-  // the current picture is there and not in the buffer.
-  std::shared_ptr<const ui::TFrameTarget> FTarget;
-  bool FInTarget = false;
+  std::unique_ptr<IMpvTarget> FTargetOut;
   // The conversion set in the engine: for scaled pictures (true) or for
   // pictures shown 1:1 (false); none before the engine's first.
   std::optional<bool> FScaledConversion;

@@ -1,6 +1,7 @@
 // Drawing: one SDL_Renderer, SDL's software one unless SDL_RENDER_DRIVER
 // names another (see SdlPlatform.cpp), drawing straight into the window's own
-// image. Bitmaps and text lines become static textures kept while they are
+// image; on the GL path SDL's OpenGL one, with the video's pictures in a
+// texture of the GL output's (ui/sdl/SdlGlOutput.h). Bitmaps and text lines become static textures kept while they are
 // used; the video has one streaming texture that is uploaded only when the
 // source has a new frame.
 //
@@ -17,6 +18,8 @@
 #include "ui/sdl/SdlCanvas.h"
 
 #include <iterator>
+
+#include "ui/sdl/SdlGlOutput.h"
 
 namespace ui {
 
@@ -168,6 +171,22 @@ void TSdlCanvas::DrawText(const TFont& Font, const std::string& Text, int X, int
 
 void TSdlCanvas::DrawVideo(IVideoSource& Source, const TRect& Dest, const TRect& Clip) {
   if (!FRenderer || Dest.Intersect(Clip).IsEmpty() || !Source.HasFrame()) return;
+  // The GL path: the source has rendered its picture into the output's
+  // texture, which is drawn like a bitmap (scaled only while the panel's
+  // size and the picture's differ, for the moment of a resize).
+  if (FGlOutput && Source.GlOutput() == static_cast<const IGlVideoOutput*>(FGlOutput)) {
+    SDL_Texture* Picture = FGlOutput->Picture(Source.FrameWidth(), Source.FrameHeight());
+    // Rendered before the renderer existed, or at another size: once more.
+    if (!Picture) {
+      Source.RenderAgain();
+      Picture = FGlOutput->Picture(Source.FrameWidth(), Source.FrameHeight());
+    }
+    if (!Picture) return;
+    const bool Scaled = Source.FrameWidth() != Dest.Width() || Source.FrameHeight() != Dest.Height();
+    SDL_SetTextureScaleMode(Picture, Scaled ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    Record(Picture, Dest, Clip, true, clWhite);
+    return;
+  }
   // One loan a frame: a second picture is copied.
   const bool LoanFree = FLentThisFrame == nullptr || FLentThisFrame == &Source;
   if (FDirectVideo && LoanFree && Dest.Intersect(Clip) == Dest && Source.FrameWidth() == Dest.Width() &&

@@ -25,6 +25,8 @@ struct TSdlDeleter {
 };
 using TSdlTexturePtr = std::unique_ptr<SDL_Texture, TSdlDeleter>;
 
+class TSdlGlOutput;
+
 // Records the frame; EndFrame culls and draws it. Every call draws nothing
 // while no renderer is attached.
 class TSdlCanvas : public ICanvas {
@@ -38,6 +40,10 @@ class TSdlCanvas : public ICanvas {
   // own the renderer; its textures are released here first, so the owner
   // detaches (Attach(nullptr)) before it destroys the renderer.
   void Attach(SDL_Renderer* Renderer);
+  // Draws the pictures of sources that render through Output (the window's
+  // GL video output, on the GL path) from Output's texture; null for none.
+  // The output outlives the attachment.
+  void AttachGlOutput(const TSdlGlOutput* Output) { FGlOutput = Output; }
   // Drops every texture and everything recorded with them: the one place
   // textures are released, for a detach and for a renderer that lost them
   // (SDL_RENDER_DEVICE_RESET). Whatever is drawn next is uploaded again.
@@ -102,6 +108,7 @@ class TSdlCanvas : public ICanvas {
   void Sweep();
 
   SDL_Renderer* FRenderer = nullptr;
+  const TSdlGlOutput* FGlOutput = nullptr;
   std::unordered_map<std::uint64_t, TCachedTexture> FBitmaps;
   TTextKeyMap<TCachedTexture> FTexts;
   TSdlTexturePtr FVideo;

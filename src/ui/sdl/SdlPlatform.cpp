@@ -27,10 +27,12 @@
 #include <string>
 #include <string_view>
 
+#include "ui/Forms.h"
 #include "ui/Utf8.h"
 #include "ui/sdl/DisplayLoss.h"
 #include "ui/sdl/ScreenKeeper.h"
 #include "ui/sdl/SdlCanvas.h"
+#include "ui/sdl/SdlGlOutput.h"
 #include "ui/sdl/SdlX11Hints.h"
 #include "ui/sdl/WaylandDisplay.h"
 #include "ui/sdl/X11Errors.h"
@@ -205,7 +207,7 @@ TSdlTranslation TranslateSdlEvent(const SDL_Event& E, TSdlInputState& State) {
 
 class TSdlPlatform::TImpl {
  public:
-  TImpl() {
+  TImpl(TVideoOutputChoice Choice, bool Report) : FChoice(Choice), FReport(Report) {
     // A window close is a Close event of its own; quitting stays for signals.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Frames are paced by the video, not by the display.
@@ -252,6 +254,7 @@ class TSdlPlatform::TImpl {
     SetX11TearingDown(true);
     ReleaseBoxWindow();
     ReleaseWindow();
+    FGlOutput.reset();
     // SDL would destroy the gone window again and wait for its unmapping
     // for ever; the connection ends with the process instead.
     if (!FWindowGone) SDL_Quit();
@@ -300,8 +303,30 @@ class TSdlPlatform::TImpl {
       Flags |= SDL_WINDOW_RESIZABLE;
     if (Params.StayOnTop) Flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     FBounds = Params.Bounds;
-    FWindow.reset(SDL_CreateWindow(Params.Title.c_str(), FBounds.Left, FBounds.Top, std::max(1, FBounds.Width()),
-                                   std::max(1, FBounds.Height()), Flags));
+    const auto Make = [&](Uint32 More) {
+      FWindow.reset(SDL_CreateWindow(Params.Title.c_str(), FBounds.Left, FBounds.Top, std::max(1, FBounds.Width()),
+                                     std::max(1, FBounds.Height()), Flags | More));
+    };
+    if (FChoice == TVideoOutputChoice::Software && FReport)
+      LogMessage("video output: software, as CORVELLE_VIDEO_OUTPUT asks");
+    if (IGlVideoOutput* Output = GlVideoOutput(); Output != nullptr) {
+      // The GL path on a window of its own kind; the window is made again
+      // for the software path where the path cannot be taken after all.
+      std::string Why;
+      TSdlGlOutput::PrepareWindow();
+      Make(SDL_WINDOW_OPENGL);
+      if (!FWindow) Why = std::string("no OpenGL window could be made (") + SDL_GetError() + ")";
+      if (FWindow) FRenderer.reset(FGlOutput->MakeRenderer(FWindow.get(), Why));
+      if (FRenderer) {
+        if (FReport)
+          LogMessage("video output: GL on " + FGlOutput->GlRenderer() +
+                     (FGlOutput->SwapSynchronised() ? "" : ", the swap not synchronised to the display"));
+      } else {
+        FWindow.reset();
+        LogMessage("video output: software, as " + Why);
+      }
+    }
+    if (!FWindow) Make(0);
     if (!FWindow) throw std::runtime_error(std::string("Cannot create the window: ") + SDL_GetError());
     // Said on the window before it is mapped, so that a window manager keeps
     // it undecorated where it was put, whether it starts before the window
@@ -316,7 +341,7 @@ class TSdlPlatform::TImpl {
                                                              SDL_PIXELFORMAT_RGB888));
       if (Surface) SDL_SetWindowIcon(FWindow.get(), Surface.get());
     }
-    FRenderer.reset(SDL_CreateRenderer(FWindow.get(), -1, 0));
+    if (!FRenderer) FRenderer.reset(SDL_CreateRenderer(FWindow.get(), -1, 0));
     if (!FRenderer) {
       const std::string Why = SDL_GetError();
       FWindow.reset();
@@ -324,6 +349,8 @@ class TSdlPlatform::TImpl {
     }
     SDL_SetRenderDrawBlendMode(FRenderer.get(), SDL_BLENDMODE_NONE);
     FCanvas.Attach(FRenderer.get());
+    FCanvas.AttachGlOutput(FWindow && (SDL_GetWindowFlags(FWindow.get()) & SDL_WINDOW_OPENGL) ? FGlOutput.get()
+                                                                                              : nullptr);
     SetX11MainWindow(FWindow.get());
   }
 
@@ -363,8 +390,9 @@ class TSdlPlatform::TImpl {
     if (!FKeeper) FKeeper = std::make_unique<TScreenKeeper>(FWindow.get());
   }
 
-  // Teardown order: the screen keeper, the canvas's textures, the renderer, the window.
-  // The main window goes only at the program's end: the teardown starts here.
+  // Teardown order: the screen keeper, the canvas's textures, the GL
+  // output's part, the renderer, the window. The main window goes only at
+  // the program's end: the teardown starts here.
   void ReleaseWindow() {
     if (FWindow) {
       FTearingDown = true;
@@ -372,7 +400,9 @@ class TSdlPlatform::TImpl {
     }
     // The screen is let go with the window, before its surface goes.
     FKeeper.reset();
+    FCanvas.AttachGlOutput(nullptr);
     FCanvas.Attach(nullptr);
+    if (FGlOutput) FGlOutput->DetachRenderer();
     FRenderer.reset();
     // SDL hides a window before destroying it and waits for the window
     // system to confirm, which for a window destroyed from outside never
@@ -436,6 +466,19 @@ class TSdlPlatform::TImpl {
   }
 
   TSdlCanvas& BoxCanvas() { return FBoxCanvas; }
+  // The GL video output, made on the first call on the GL path (the device
+  // asks before the main window exists), with the one line that says why
+  // where the path cannot be taken: where a software renderer is all there
+  // is and the choice is Auto, only when asked to report.
+  IGlVideoOutput* GlVideoOutput() {
+    if (FChoice == TVideoOutputChoice::Software || FGlTried) return FGlOutput.get();
+    FGlTried = true;
+    std::string Why, GlRenderer;
+    FGlOutput = TSdlGlOutput::Make(FChoice == TVideoOutputChoice::Auto, Why, GlRenderer);
+    if (!FGlOutput && (FReport || FChoice == TVideoOutputChoice::Gl || !TSdlGlOutput::IsSoftwareRenderer(GlRenderer)))
+      LogMessage("video output: software, as " + Why);
+    return FGlOutput.get();
+  }
 
   void SetWindowTitle(const std::string& Title) {
     if (FWindow) SDL_SetWindowTitle(FWindow.get(), Title.c_str());
@@ -514,6 +557,8 @@ class TSdlPlatform::TImpl {
     return true;
   }
 
+  const TVideoOutputChoice FChoice;
+  const bool FReport;
   TSteadyClock FClock;
   TSdlInputState FInput;
   std::atomic<bool> FWakePending{false};
@@ -524,6 +569,9 @@ class TSdlPlatform::TImpl {
   // Declared in the order they depend on each other; ReleaseWindow frees
   // them in reverse.
   TWindowPtr FWindow;
+  // On the GL path: the video's output, for the program's whole run.
+  std::unique_ptr<TSdlGlOutput> FGlOutput;
+  bool FGlTried = false;
   TRendererPtr FRenderer;
   TSdlCanvas FCanvas;
   // Keeps the screen on while the main window is shown.
@@ -537,9 +585,9 @@ class TSdlPlatform::TImpl {
   bool FWindowGone = false;
 };
 
-TSdlPlatform::TSdlPlatform(TDisplayLostHandler OnDisplayLost) {
+TSdlPlatform::TSdlPlatform(TDisplayLostHandler OnDisplayLost, TVideoOutputChoice Choice, bool Report) {
   SetDisplayLostHandler(OnDisplayLost);
-  FImpl = std::make_unique<TImpl>();
+  FImpl = std::make_unique<TImpl>(Choice, Report);
 }
 TSdlPlatform::~TSdlPlatform() = default;
 
@@ -575,6 +623,10 @@ bool TSdlPlatform::PollEvent(TInputEvent& Event) {
 }
 void TSdlPlatform::Wake() {
   FImpl->Wake();
+}
+
+IGlVideoOutput* TSdlPlatform::GlVideoOutput() {
+  return FImpl->GlVideoOutput();
 }
 
 ICanvas& TSdlPlatform::BeginFrame() {

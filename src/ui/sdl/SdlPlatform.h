@@ -49,6 +49,13 @@ struct TSdlTranslation {
 // to the system, unless AltGr makes it) give no event.
 TSdlTranslation TranslateSdlEvent(const SDL_Event& Event, TSdlInputState& State);
 
+// Which way the main window's pictures go to the screen.
+enum class TVideoOutputChoice {
+  Software,  // SDL's software renderer into the window's image
+  Auto,      // GL where the driver is a hardware one, else software
+  Gl,        // GL wherever a context comes up, a software renderer's too
+};
+
 // IPlatform over SDL2. One instance at a time: it starts SDL's video (and
 // nothing else, so that waiting for events blocks instead of polling) and
 // quits SDL when it is destroyed. The screen is kept on while the main
@@ -62,14 +69,23 @@ TSdlTranslation TranslateSdlEvent(const SDL_Event& Event, TSdlInputState& State)
 // GPU is the cheapest way to the screen; the environment variable
 // SDL_RENDER_DRIVER chooses another, as SDL lets it (SDL_FRAMEBUFFER_ACCELERATION
 // the way the software renderer's image reaches the screen).
+//
+// The GL path (Choice Auto or Gl): the main window is drawn by SDL's OpenGL
+// renderer, and the video renders through the window's GL video output
+// (GlVideoOutput()) on the graphics card, where the driver is a hardware one
+// (Auto) or wherever a GL context comes up (Gl). Where the path cannot be
+// taken the window is made again for the software path, before it is shown,
+// and one line on standard error says why; with Report, also the path taken
+// and why. The box window is always software.
 class TSdlPlatform : public IPlatform {
  public:
   // Throws std::runtime_error when SDL's video cannot start (no display, or
   // only a Wayland compositor without a seat, on which SDL cannot run).
   // OnDisplayLost ends the process when the connection to the window system
   // is lost later, in any state (ui/sdl/DisplayLoss.h); null ends it with
-  // status 1.
-  explicit TSdlPlatform(TDisplayLostHandler OnDisplayLost = nullptr);
+  // status 1. Choice: the way pictures go to the screen.
+  explicit TSdlPlatform(TDisplayLostHandler OnDisplayLost = nullptr,
+                        TVideoOutputChoice Choice = TVideoOutputChoice::Software, bool Report = false);
   ~TSdlPlatform() override;
   TSdlPlatform(const TSdlPlatform&) = delete;
   TSdlPlatform& operator=(const TSdlPlatform&) = delete;
@@ -89,6 +105,10 @@ class TSdlPlatform : public IPlatform {
   bool WaitEvent(std::int64_t DeadlineMs, TInputEvent& Event) override;
   bool PollEvent(TInputEvent& Event) override;
   void Wake() override;
+
+  // The main window's GL video output while the window exists on the GL
+  // path; null on the software path.
+  IGlVideoOutput* GlVideoOutput();
 
   // Without a window there is nothing to draw on: the canvas then ignores
   // every call.
