@@ -12,6 +12,7 @@
 
 #include "support/Clips.h"
 #include "support/RealPlayer.h"
+#include "support/VideoPaths.h"
 
 using namespace std::chrono_literals;
 
@@ -36,6 +37,7 @@ struct TOutputCase {
 // be made). The default choice says nothing here: the other tests' empty
 // standard error holds that.
 TEST(VideoOutput, ThePathIsChosenAtStartAndSaidInOneLine) {
+  SKIP_UNLESS_GL_PATH_TESTABLE();
   const TOutputCase Cases[] = {
       {"auto",
        {"CORVELLE_VIDEO_OUTPUT=auto"},
@@ -69,6 +71,7 @@ TEST(VideoOutput, ThePathIsChosenAtStartAndSaidInOneLine) {
 // scalers, 0.956 scaled in linear light, 0.88 without widening the filter
 // when scaling down.
 TEST(VideoOutput, TheGlPathShowsAScaledSlideAsSharpAsTheLanczosReference) {
+  SKIP_UNLESS_GL_PATH_TESTABLE();
   TRealPlayer P(1024, 768, {test::ClipPath(test::TClip::Slide1920x1080)}, "", test::VideoPathEnv(test::TVideoPath::Gl));
   ASSERT_TRUE(P.WaitForWindow()) << P.Player->Stderr();
   // 16 : 9 in the 4 : 3 panel: 1024 x 576, 96 rows down. The middle of the

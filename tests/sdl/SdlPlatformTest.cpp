@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/ScreenGrab.h"
+#include "support/VideoPaths.h"
 #include "support/Xdotool.h"
 #include "support/Xvfb.h"
 #include "ui/Dialogs.h"
@@ -228,6 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, SdlPathTest, testing::Values(TVideoOutputChoice:
 // scale without smoothing, text has its mask's coverage of its colour, video
 // fills its rectangle; on either path.
 TEST_P(SdlPathTest, FrameCoversTheScreenWithWhatWasDrawn) {
+  if (GetParam() == TVideoOutputChoice::Gl) SKIP_UNLESS_GL_PATH_TESTABLE();
   TLiveDisplay S(1024, 768, GetParam());
   S.OpenWindow();
   ASSERT_EQ(S.Platform->GlVideoOutput() != nullptr, GetParam() == TVideoOutputChoice::Gl);
@@ -543,6 +545,7 @@ class TGlVideo : public IVideoSource {
 // shows in its place, upright, under what is drawn over it (the bar), and
 // reads back top first; a new size shows the new picture.
 TEST(SdlGlOutputTest, APictureRenderedThroughTheOutputShowsUprightInItsPlace) {
+  SKIP_UNLESS_GL_PATH_TESTABLE();
   TLiveDisplay S(640, 480, TVideoOutputChoice::Gl);
   S.OpenWindow();
   IGlVideoOutput* Output = S.Platform->GlVideoOutput();

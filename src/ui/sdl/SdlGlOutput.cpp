@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 namespace ui {
 
@@ -125,6 +126,11 @@ TSdlGlOutput::TSdlGlOutput() : FGl(std::make_unique<TGlFunctions>()) {}
 
 std::unique_ptr<TSdlGlOutput> TSdlGlOutput::Make(bool RequireHardware, std::string& Why, std::string& GlRenderer) {
   std::unique_ptr<TSdlGlOutput> Output(new TSdlGlOutput());
+  // The program writes no files: the drivers' caches of compiled shaders
+  // (Mesa's under ~/.cache, NVIDIA's under ~/.nv) stay off, read by the
+  // drivers as they load. A setting of the user's own stands.
+  ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+  ::setenv("__GL_SHADER_DISK_CACHE", "0", 0);
   PrepareWindow();
   Output->FHome.reset(SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS));
   if (Output->FHome) Output->FContext = SDL_GL_CreateContext(Output->FHome.get());
