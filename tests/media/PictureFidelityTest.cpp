@@ -38,6 +38,13 @@ class PictureFidelityTest : public ::testing::TestWithParam<TFidelityCase> {
  protected:
   // SSIM of the picture the device holds now, at the case's place.
   double Ssim(const TFidelityCase& Case) {
+    // A slow machine (a sanitized build) may still be decoding a large
+    // first picture.
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Device.HasFrame() && std::chrono::steady_clock::now() < Deadline) {
+      Device.Pump();
+      Signal.Wait(20);
+    }
     const std::uint8_t* Pixels = Device.FramePixels();
     if (Pixels == nullptr) {
       ADD_FAILURE() << "no picture";
