@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The two commands a newcomer needs:
 #   make run [FILE=some.mp4]   install what is missing, build, play (the sample when no FILE)
 #   make check                 install what is missing, build, run every test

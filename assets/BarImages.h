@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The control bar's pictures and the application icon, drawn at run time.
 //
 // All bar pictures are opaque greys built on one vertical gradient, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writing pictures as PNG files with libpng: the icons the build installs,
 // and screenshots.
 #pragma once

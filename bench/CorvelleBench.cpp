@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player for the benchmark (bench/run): the program exactly as it runs,
 // TfrmMain on the real SDL window and libmpv device, between a platform and a
 // device that only watch and, where a scenario asks for it, feed input

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a command and watches the X screen while it runs.
 //
 //   ScreenWatch OUT X Y W H -- COMMAND [ARGUMENT...]

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-2.0-or-later
 -- Loaded into the reference mpv by bench/run: writes the pictures mpv dropped
 -- (by the decoder and by the video output) to the file named by the
 -- environment variable CORVELLE_BENCH_MPV_STATS when the file is unloaded.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # What the build installs and how it is checked: the program, its desktop
 # entry, AppStream metainfo, manual page and icons; reproducible object
 # files. Included at the end of the top-level CMakeLists.txt.

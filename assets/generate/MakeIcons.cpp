@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes the application icon as PNG files for installation, with the black
 // beside the strip transparent:
 //   MakeIcons OUTDIR SIZE...   ->   OUTDIR/SIZExSIZE/corvelle-player.png for each SIZE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "entry/CommandLine.h"
 
 std::vector<std::string> ArgumentsFromArgv(int Argc, const char* const* Argv) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program from start to end, on whichever window system and media engine
 // the caller set up.
 #pragma once

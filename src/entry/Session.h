@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the program asks of the process and the session it runs in, set up
 // first thing in main, before any library opens a file or starts a thread.
 #pragma once

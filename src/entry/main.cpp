@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program entry: the real window system and media engine.
 #include <atomic>
 #include <cstdio>

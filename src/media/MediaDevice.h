@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The media engine underneath TMediaPlayer.
 //
 // An abstract interface so that it can be mocked out: MpvDevice plays real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The media player component: one media file, played into a display panel.
 #pragma once
 

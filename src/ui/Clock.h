@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Time for the framework and the program.
 //
 // Every delay the program measures (timer deadlines, the bar's hide delay, the

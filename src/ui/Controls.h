@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Components and controls: the pieces a window is built from.
 //
 // Ownership: a component owns the components created with it as owner and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Push buttons and the framework's message boxes.
 //
 // A message box is a modal window of the framework's own: the information

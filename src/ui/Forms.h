@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window, the application object that runs it, the screen and the
 // message boxes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window-system interface the framework runs on.
 //
 // An abstract interface so that it can be mocked out: the SDL backend

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text through SDL_ttf, with font files found by fontconfig.
 //
 // Sizes: a negative TFont::Height is the em size in pixels and is what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text measuring and rasterising, shared by every backend so that a label has
 // the same size and pixels whichever window system shows it.
 //

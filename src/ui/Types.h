@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Plain value types shared by the framework, its backends and the program.
 #pragma once
 

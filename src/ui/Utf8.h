@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // UTF-8, the encoding of the framework's text.
 #pragma once
 

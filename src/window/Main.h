@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player window: the display panel the video is drawn into, the control
 // bar, the player state every handler shares, and all the handlers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The bar's pictures, pixel by pixel where the look depends on it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real program on Xorg with two monitors (the dummy video driver, set
 // up with xrandr): the secondary 1280 x 1024 at the origin, the primary
 // 1024 x 768 to its right. The window covers the primary, wherever it lies.

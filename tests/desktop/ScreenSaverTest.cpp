@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen stays on while the player's window is open, against a real
 // idle service on the session bus, the X server's own saver and the
 // xscreensaver daemon; and it is let go when the window closes.

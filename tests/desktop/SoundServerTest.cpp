@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player's sound stream on a real PulseAudio or PipeWire server, as the
 // desktop's volume mixer lists it.
 #include <gtest/gtest.h>

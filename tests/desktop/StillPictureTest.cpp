@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The bar hides from the screen, not only in the program, while the picture
 // stands still and no new video frame would repaint the window: the real
 // program in a real window, the screen read back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real program under real window managers, openbox and xfwm4, with a
 // panel that reserves the bottom of the screen, started before the player
 // or after it (a kiosk's ".xinitrc" may start the manager in the background

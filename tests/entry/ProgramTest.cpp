@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program from start to end on the headless window system: what it opens,
 // what it says and how it ends, by screen size and command line.
 #include <gtest/gtest.h>

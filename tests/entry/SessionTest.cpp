@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the program tells the libraries about the session it runs in, and
 // how it takes the signals that stop it.
 #include <gtest/gtest.h>

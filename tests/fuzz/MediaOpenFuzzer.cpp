@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The media-open path under libFuzzer (make fuzz): whatever bytes a file
 // holds, opening it through TMpvDevice either fails with EMediaError or gives
 // an open device that keeps its contract through Play, Pump, Seek and Close;

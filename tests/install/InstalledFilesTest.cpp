@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The files the build installs for the desktop, read back the way the
 // desktop reads them: the icons decoded by libpng, the scalable icon's
 // shapes, the desktop entry's keys against the running window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The contract of IMediaDevice (media/MediaDevice.h), run on the same cases
 // against every device: the fake the window's tests play with, on its manual
 // clock, and the libmpv device on a real clip in real time. A case that holds

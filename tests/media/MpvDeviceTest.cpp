@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // TMpvDevice against real clips: opening and its failures, the transport,
 // exact seeks, the end of the media and the pictures. These tests play media
 // in real time; every wait polls against a deadline.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How sharply the libmpv device shows presentation slides: small text and
 // 1-pixel lines, scaled into the 1024 x 768 panel as nearly every
 // presentation video is, and shown 1:1. The picture the device renders is

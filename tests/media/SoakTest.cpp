@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The engine played end to end again and again, as a presentation left
 // running restarts it: memory must not grow with the rounds. The media plays
 // many times faster than real time, and still the run takes over two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Started as a user without a session bus and without a sound server (an
 // .xinitrc, su, ssh -X, cron) on a machine where dbus-x11 and PulseAudio are
 // installed, the program starts nothing, writes nothing in its home, its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's own message boxes on a real X server, as a user meets them:
 // centred on the screen, the icon drawn, answered by a key or a click on OK.
 #include <gtest/gtest.h>

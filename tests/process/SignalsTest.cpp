@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SIGTERM and SIGINT end the program within a second whatever it is doing,
 // with the status a close of its window would earn; SIGHUP and SIGQUIT end
 // it as the system does. Either way nothing of it outlives it: no process

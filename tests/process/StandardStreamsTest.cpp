@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Standard streams as kiosks' scripts and units leave them: closed, a pipe
 // nobody reads, a full device. The program opens what is closed on
 // /dev/null first, drops a line it cannot write, shows its boxes and ends

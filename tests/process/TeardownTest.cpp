@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A window-system error that only says the window is gone does not change
 // the status: the window destroyed from outside while playing is the window
 // closed, and destroyed right after Esc it leaves Esc's status.

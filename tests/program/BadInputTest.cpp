@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Bad and odd input through the whole program with the real engine: what the
 // program says, in which boxes, and how it ends. Each case runs in a child
 // process of its own with a time limit, so a crash or a hang is a failure of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Media that users really have and media an attacker would hand the player,
 // through the whole program with the real engine on a private X server:
 // what it says, how it ends, what it shows, and, from a trace of every file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program leaves nothing behind and reaches no network: it writes no
 // file in its home, its configuration, cache, data, state and runtime
 // folders or its working directory, and connects nowhere, whatever its

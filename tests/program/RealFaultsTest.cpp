@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real program when its surroundings fail: the media file taken away
 // while it plays, no sound device, no display, a file name that is not
 // UTF-8. Each ends as the program promises, without a crash or a hang.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real program in a real window: SDL on a private X server, the libmpv
 // engine on real clips, real input through xdotool.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two ways the real program's pictures go to the screen: which one it
 // takes, what it says about it, and the GL path's picture. Xvfb's GL is
 // Mesa's llvmpipe, a software renderer: the GL path runs here only when

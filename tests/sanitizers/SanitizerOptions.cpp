@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sanitizers' settings for every program of a sanitized build: the
 // sanitizer runtimes ask for them at start-up, before anything else runs, so
 // they hold for the test binary, for the player a test starts (also as

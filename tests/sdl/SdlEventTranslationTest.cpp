@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The SDL backend's event translation on made-up SDL events: no display.
 #include <SDL.h>
 #include <gtest/gtest.h>

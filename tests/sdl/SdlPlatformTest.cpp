@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The SDL backend on a real X server: every test starts its own Xvfb at the
 // size it needs, drives it with real input from xdotool and reads back what
 // the screen shows.

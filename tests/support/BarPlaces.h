@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the control bar's parts lie on a 1024 x 768 screen, for the tests'
 // pointer input, headless or real.
 #pragma once

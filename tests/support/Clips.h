@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Small real media files for tests, made with ffmpeg on first use into a
 // temporary folder of the test process (removed when it exits), and reused
 // for the rest of the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A real Wayland compositor for a test, from Debian's packages, run headless
 // (or, for cage, as a window on a private Xvfb, through its X11 backend),
 // with Xwayland where the compositor offers it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The programs of a real desktop, started by a test on its own X server: a
 // window manager, a panel that reserves the bottom of the screen, later
 // windows, a sound server, and Xorg with several monitors; and what the X

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A media engine for tests: plays in step with the test's clock and writes
 // every call that changes it into one shared record.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole files read and written as bytes, for the tests and their support.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player on the headless window system with a fake media engine: a
 // temporary working folder with a few media files, and helpers to let time
 // pass on the injected clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // sway, headless, as the Wayland compositor of a test whose idle inhibition
 // (zwp_idle_inhibit_manager_v1) it reports through its IPC: the tree's
 // views carry "inhibit_idle".

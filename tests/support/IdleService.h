@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A desktop's idle service for a test, on buses of its own: xscreensaver's
 // bus service, which implements org.freedesktop.ScreenSaver on a private
 // session bus, and optionally the xscreensaver daemon, which starts that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Code under test in a child process of its own, with a time limit: a crash
 // shows as the signal that ended the child, a hang as the limit passing (the
 // child is then killed), and nothing the code does to the process (global

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real program in a process group of its own under a private X server,
 // marked so that every process it starts can be found, for the tests of how
 // it starts, ends and what it leaves behind.

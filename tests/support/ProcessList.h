@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What runs on the machine and what a display shows, for tests that check
 // that the program leaves nothing behind.
 #pragma once

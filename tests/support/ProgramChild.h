@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole program, RunProgram with the real libmpv engine made as the
 // program entry makes it, on the headless window system, in an isolated
 // child process with a time limit. What it said in boxes, its exit status

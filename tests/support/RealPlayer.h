@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real program under a private X server, driven and watched as a user
 // would: real input through xdotool, the screen's pixels read back.
 #pragma once

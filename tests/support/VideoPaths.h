@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tests of the real program that run on both ways its pictures go to the
 // screen: a fixture, the values and their names.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stands in for the user-interface loop where a test drives a media device
 // by itself: the device's wake function posts here, and the test pumps the
 // device whenever it is woken. Thread-safe.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real player on one of the display stacks a desktop runs it on: a
 // plain X server, a Wayland compositor's Xwayland (SDL's first choice where
 // both are there), or the compositor itself (SDL_VIDEODRIVER=wayland, what a

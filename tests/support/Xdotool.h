@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Real input for a test display, through xdotool.
 //
 // Every input call runs xdotool once with DISPLAY set to the given server and

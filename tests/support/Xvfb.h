@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A private X server for a test.
 //
 // Each test that needs a display starts its own, at the screen size it needs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The framework's own message boxes on the headless window system: their
 // layout, how they are answered, what they draw, and that the main window's
 // events wait for them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The framework's mechanics on the headless window system: stacking and hit
 // testing, pointer capture, timers, and what message boxes leave behind.
 #include <gtest/gtest.h>

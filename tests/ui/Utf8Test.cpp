@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // UTF-8 decoding: well-formed sequences of every length, and the byte
 // sequences that look like UTF-8 but are not.
 #include <gtest/gtest.h>

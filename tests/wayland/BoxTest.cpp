@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's message boxes on Wayland compositors, through Xwayland and
 // natively: each appears, centred where the compositor lets a client have
 // a say, without a black tiled area around it, and takes Enter, Esc and the

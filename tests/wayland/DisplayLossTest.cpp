@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The display going away under the player: an X server ending, or a Wayland
 // compositor (and with it its Xwayland) ending, as after a crash or a
 // restart of the session. The player can show nothing any more; it must end

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player's window on Wayland compositors, through their Xwayland and
 // natively, as a user sees it: the whole output at 0,0 without a frame,
 // the bar along the output's bottom edge, the first click on pause and on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A compositor without a seat: a kiosk or sign with no keyboard, mouse or
 // touch screen (weston run headless has none). SDL 2.26's Wayland backend
 // crashes while starting there, so the player must not start it: it plays

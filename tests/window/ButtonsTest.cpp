@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The play/pause and exit buttons, the highlight under the pointer, and
 // pointer activity bringing the bar back.
 #include <gtest/gtest.h>

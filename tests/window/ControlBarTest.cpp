@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The control bar's layout, stacking and look.
 #include <gtest/gtest.h>
 

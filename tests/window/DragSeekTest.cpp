@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Seeking with a drag: the quick seek while the pointer moves, the exact
 // picture of the target once it rests, playback on from exactly there.
 #include <gtest/gtest.h>

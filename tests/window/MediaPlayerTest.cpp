@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The media player component over the fake engine.
 #include <gtest/gtest.h>
 

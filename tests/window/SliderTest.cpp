@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Seeking with the track and the thumb, and the time readout.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 100 ms tick: hiding the bar, resuming after a seek, following playback
 // and the end of the media.
 #include <gtest/gtest.h>

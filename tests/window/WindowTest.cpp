@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player window on the headless window system with the fake engine.
 #include <gtest/gtest.h>
 

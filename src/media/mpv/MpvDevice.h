@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The media device that plays real files, over libmpv.
 //
 // One mpv core per open file: Open makes it, Close tears it down, so nothing

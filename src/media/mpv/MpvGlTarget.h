@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The GL target: the engine's OpenGL renderer draws each picture on the
 // graphics card into a window's GL video output (ui::IGlVideoOutput), from
 // frames its hardware decoder leaves there where the machine has one, scaled

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The software target: the engine's software renderer draws each picture,
 // bgr0, into memory on the user-interface thread: a buffer the target owns,
 // or the window image's memory a canvas lends (ui::TFrameTarget), where it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the media device's pictures go: the render-target specific half of
 // the device (TMpvDevice keeps the engine, the transport and which picture is
 // new). One target per device, chosen when the device is made: software

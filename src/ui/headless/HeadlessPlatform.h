@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A window system that exists only in memory, for tests.
 //
 // The screen size is whatever the test sets; input is what the test queues;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A clock for tests, which moves only when the test moves it. Test-only: it
 // is part of the test support, never of the program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window system's connection lost: the X server or the Wayland
 // compositor has ended (or dropped the program), in whatever state the
 // program is: playing, paused, at the end, a box up, starting.

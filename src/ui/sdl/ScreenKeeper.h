@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keeps the screen on while the program's main window is open: no screen
 // saver, blanking, display power-down or idle lock starts, by every means
 // the session offers at once.

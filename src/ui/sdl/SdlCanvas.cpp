@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drawing: one SDL_Renderer, SDL's software one unless SDL_RENDER_DRIVER
 // names another (see SdlPlatform.cpp), drawing straight into the window's own
 // image; on the GL path SDL's OpenGL one, with the video's pictures in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The SDL backend's canvas: the frame recorded, culled and drawn through one
 // SDL_Renderer, with the textures it uploads for bitmaps, text lines and the
 // video. Private to ui/sdl: the platform owns one and hands it out between

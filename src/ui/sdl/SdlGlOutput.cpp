@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The GL path. Two contexts on the one window, sharing textures: SDL's
 // OpenGL renderer's, which draws the frame (the bar's images and text, the
 // fills, the picture's texture) and caches the GL state it set; and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The GL path of the SDL backend: the video's own GL context
 // (IGlVideoOutput), in which the video source renders each picture into a
 // texture, and the main window drawn by SDL's OpenGL renderer, whose context

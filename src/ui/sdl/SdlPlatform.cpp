@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // IPlatform over SDL2: the window and its events; the canvas draws.
 //
 // Waiting: SDL blocks in the window system (no polling) as long as a window

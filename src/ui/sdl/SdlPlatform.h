@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window system the program runs on: SDL2's video, the main window and
 // the box window, and their events. The drawing is the canvas's
 // (ui/sdl/SdlCanvas.h). Includes nothing of SDL, so that the program's entry

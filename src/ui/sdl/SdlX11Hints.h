@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What an X11 window manager reads about the program's window, where SDL
 // leaves it out. Kept apart from the rest of the backend: Xlib's headers
 // define names (KeyPress, Expose, Status, Above) that the framework uses too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the SDL backend needs to know of a Wayland compositor that SDL does
 // not tell: whether it offers a seat before SDL's video starts, and whether
 // SDL's connection to it has died.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The X error handling of the SDL backend on X11.
 //
 // Xlib's default answer to a protocol error is to print it and end the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A pointer for a wlroots compositor that has no input device (sway run
 // headless): a client of the virtual-pointer protocol
 // (zwlr_virtual_pointer_unstable_v1), which adds a pointer to the
