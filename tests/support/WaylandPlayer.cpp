@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "support/WaylandPlayer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "support/Xdotool.h"
@@ -47,7 +50,39 @@ void TStackPlayer::Start(const std::vector<std::string>& Arguments, const std::v
     Env.insert(Env.end(), Client.begin(), Client.end());
     AsNobody = FCompositor->ClientsAsNobody();
   }
-  Player = std::make_unique<TProcess>(PlayerPath(), Arguments, XDisplay(), "", Env, AsNobody, [] { setpgid(0, 0); });
+  const std::vector<std::string> Files = AsNobody ? ReadableByNobody(Arguments) : Arguments;
+  Player = std::make_unique<TProcess>(PlayerPath(), Files, XDisplay(), "", Env, AsNobody, [] { setpgid(0, 0); });
+}
+
+std::vector<std::string> TStackPlayer::ReadableByNobody(const std::vector<std::string>& Arguments) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> Out;
+  for (const std::string& Argument : Arguments) {
+    std::error_code Error;
+    if (!fs::is_regular_file(Argument, Error)) {
+      Out.push_back(Argument);
+      continue;
+    }
+    if (FCopies.empty()) {
+      char Template[] = "/tmp/corvelle-clips-XXXXXX";
+      if (!mkdtemp(Template)) throw std::runtime_error("mkdtemp");
+      FCopies = Template;
+      chmod(FCopies.c_str(), 0755);
+    }
+    const std::string Copy = FCopies + "/" + fs::path(Argument).filename().string();
+    fs::copy_file(Argument, Copy, fs::copy_options::overwrite_existing);
+    chmod(Copy.c_str(), 0644);
+    Out.push_back(Copy);
+  }
+  return Out;
+}
+
+TStackPlayer::~TStackPlayer() {
+  Player.reset();
+  if (!FCopies.empty()) {
+    std::error_code Error;
+    std::filesystem::remove_all(FCopies, Error);
+  }
 }
 
 bool TStackPlayer::WaitForWindow(const std::string& Title, std::chrono::milliseconds Timeout) {

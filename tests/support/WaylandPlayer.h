@@ -89,12 +89,20 @@ class TStackPlayer {
   std::unique_ptr<TProcess> Player;
   std::string Mark = NewMark();
 
+  // Ends the player before the copies it was given (Start) go.
+  ~TStackPlayer();
+
  private:
+  // The files among Arguments, copied where the user nobody can read them
+  // when the player runs as nobody: the build folder may be closed to
+  // others (a checkout in a private temporary folder, say).
+  std::vector<std::string> ReadableByNobody(const std::vector<std::string>& Arguments);
   std::string InputDisplay() const;
   TStack FStack;
   int FWidth, FHeight;
   std::unique_ptr<TXvfb> FX;
   std::unique_ptr<TCompositor> FCompositor;
+  std::string FCopies;  // the folder of those copies; empty while there is none
 };
 
 }  // namespace test
