@@ -12,7 +12,7 @@
 
 #include "support/BarPlaces.h"
 #include "support/Clips.h"
-#include "support/IdleCompositor.h"
+#include "support/Compositor.h"
 #include "support/IdleService.h"
 #include "support/RealPlayer.h"
 
@@ -106,6 +106,12 @@ std::size_t Count(const std::string& Text, const std::string& Pattern) {
 const std::string Inhibited = "inhibited by \"Corvelle Player\" \\([^)]*\\) with \"Presenting a video\"";
 const std::string Released = "uninhibited by \"Corvelle Player\"";
 
+// The player ends with status 0 and the idle service hears it let go.
+void ExpectEndedAndLetGo(test::TRealPlayer& P, const test::TIdleService& Idle) {
+  EXPECT_EQ(P.Player->Wait(10s), 0) << P.Player->Stderr();
+  EXPECT_TRUE(test::WaitUntil([&] { return Count(Idle.Log(), Released) == 1; }, 5s)) << Idle.Log();
+}
+
 #define SKIP_UNLESS_IDLE_SERVICE()                                                                             \
   do {                                                                                                         \
     if (!test::IdleServiceInstalled())                                                                         \
@@ -146,8 +152,7 @@ TEST(ScreenSaver, TheServersSaverStaysOffPlayingPausedAndAtTheEnd) {
   EXPECT_EQ(Count(Log, Inhibited), 1u) << Log;
   EXPECT_EQ(Count(Log, "My SDL application|Playing a game"), 0u) << Log;
   P.Input.Key("Escape");
-  EXPECT_EQ(P.Player->Wait(10s), 0) << P.Player->Stderr();
-  EXPECT_TRUE(test::WaitUntil([&] { return Count(Idle.Log(), Released) == 1; }, 5s)) << Idle.Log();
+  ExpectEndedAndLetGo(P, Idle);
   EXPECT_TRUE(Saver.Watch(4s).TurnedOn) << "the saver stayed off after the player ended";
 }
 
@@ -167,8 +172,7 @@ TEST(ScreenSaver, XscreensaverNeverBlanksWhileTheWindowIsOpen) {
   const std::string Log = Idle.Log();
   EXPECT_EQ(Count(Log, "xscreensaver: [0-9:]+: blanking"), Before) << Log;
   P.Input.Key("Escape");
-  EXPECT_EQ(P.Player->Wait(10s), 0) << P.Player->Stderr();
-  EXPECT_TRUE(test::WaitUntil([&] { return Count(Idle.Log(), Released) == 1; }, 5s)) << Idle.Log();
+  ExpectEndedAndLetGo(P, Idle);
 }
 
 namespace {
@@ -196,8 +200,7 @@ TEST_P(LetsGo, TheScreenWhenTheWindowCloses) {
       kill(P.Player->Pid(), SIGTERM);
       break;
   }
-  EXPECT_EQ(P.Player->Wait(10s), 0) << P.Player->Stderr();
-  EXPECT_TRUE(test::WaitUntil([&] { return Count(Idle.Log(), Released) == 1; }, 5s)) << Idle.Log();
+  ExpectEndedAndLetGo(P, Idle);
   EXPECT_TRUE(Saver.Watch(3s).TurnedOn) << "the saver stayed off after the player ended";
 }
 
@@ -217,11 +220,13 @@ class OnWayland : public testing::TestWithParam<TBus> {};
 // together); the program makes its own either way. Held while the video
 // plays and after its end, gone with the window.
 TEST_P(OnWayland, TheCompositorHoldsIdleOffWhileTheWindowIsOpen) {
-  if (!test::IdleCompositorInstalled()) GTEST_SKIP() << "sway is not installed (scripts/deps installs it)";
+  const std::string Missing = test::CompositorMissing(test::TCompositorKind::Sway);
+  if (!Missing.empty()) GTEST_SKIP() << Missing;
   const bool WithIdleService = GetParam() == TBus::WithIdleService;
   if (WithIdleService) SKIP_UNLESS_IDLE_SERVICE();
-  test::TIdleCompositor Sway(1280, 1024);
-  std::vector<std::string> Environment = Sway.ClientEnvironment();
+  // Without Xwayland: the player comes to it as a Wayland client.
+  test::TCompositor Sway(test::TCompositorKind::Sway, 1280, 1024, false);
+  std::vector<std::string> Environment = Sway.ClientEnvironment(true);
   // In a sanitized build: SDL draws with Mesa's software GL on Wayland, and
   // LLVM, registering the code it compiles for it, allocates inside the
   // unwinder that a full unwind on every allocation
@@ -242,7 +247,7 @@ TEST_P(OnWayland, TheCompositorHoldsIdleOffWhileTheWindowIsOpen) {
   const auto Started = std::chrono::steady_clock::now();
   test::TProcess Player(test::PlayerPath(), {test::ClipPath(test::TClip::Wmv)}, "", "", Environment);
   const auto Held = [&](std::string& Tree) {
-    Tree = Sway.Tree();
+    Tree = Sway.Swaymsg({"-t", "get_tree"});
     return Tree.find("\"app_id\": \"CorvellePlayer\"") != std::string::npos &&
            Tree.find("\"inhibit_idle\": true") != std::string::npos;
   };
@@ -256,7 +261,7 @@ TEST_P(OnWayland, TheCompositorHoldsIdleOffWhileTheWindowIsOpen) {
   EXPECT_TRUE(Held(Tree)) << Tree;
   kill(Player.Pid(), SIGTERM);
   EXPECT_EQ(Player.Wait(10s), 0) << Player.Stderr();
-  Tree = Sway.Tree();
+  Tree = Sway.Swaymsg({"-t", "get_tree"});
   EXPECT_EQ(Tree.find("\"inhibit_idle\": true"), std::string::npos) << Tree;
   if (Idle) {
     EXPECT_TRUE(test::WaitUntil([&] { return Count(Idle->Log(), Released) == 1; }, 5s)) << Idle->Log();
