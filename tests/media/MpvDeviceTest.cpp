@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "media/mpv/MpvDevice.h"
+#include "media/mpv/MpvGlTarget.h"
 #include "support/Clips.h"
 #include "support/Files.h"
 #include "support/WakeSignal.h"
@@ -698,6 +699,52 @@ TEST_F(MpvDeviceTest, RendersLetterboxedAtTheOutputSize) {
   EXPECT_EQ(Pixel(10, 180), 0u);
   EXPECT_EQ(Pixel(629, 180), 0u);
   EXPECT_NE(Pixel(320, 180) | Pixel(200, 100) | Pixel(440, 260), 0u);
+}
+
+// A window's GL output on which the engine's OpenGL renderer cannot start:
+// a context that cannot be made current (a lost or broken driver), or one
+// that offers no GL functions.
+class TUnusableGlOutput : public ui::IGlVideoOutput {
+ public:
+  explicit TUnusableGlOutput(bool CanMakeCurrent) : FCanMakeCurrent(CanMakeCurrent) {}
+  bool MakeCurrent() override { return FCanMakeCurrent; }
+  void DoneCurrent() override {}
+  void* ProcAddress(const char*) const override { return nullptr; }
+  void* X11Display() const override { return nullptr; }
+  void* WaylandDisplay() const override { return nullptr; }
+  bool SoftwareRenderer() const override { return false; }
+  int PictureFramebuffer(int, int) override { return -1; }
+  bool ReadPicture(std::uint8_t*, int, int, int) override { return false; }
+
+ private:
+  bool FCanMakeCurrent;
+};
+
+// Where the OpenGL renderer cannot be started, the device says so in one
+// line and goes on with the software conversion for good: it opens, its
+// pictures come as pixels, and it no longer offers the GL output, so that
+// the canvas draws those pixels.
+TEST_F(MpvDeviceTest, FallsBackToSoftwareWhereTheGlRendererCannotStart) {
+  for (const bool CanMakeCurrent : {false, true}) {
+    SCOPED_TRACE(CanMakeCurrent ? "no GL functions" : "no current context");
+    TUnusableGlOutput Output(CanMakeCurrent);
+    std::vector<std::string> Said;
+    TMpvDevice Gl(
+        [this] { Signal.Wake(); }, 15000,
+        std::make_unique<media::TMpvGlTarget>(Output, [&](const std::string& Line) { Said.push_back(Line); }));
+    EXPECT_EQ(Gl.GlOutput(), &Output);
+    ASSERT_NO_THROW(Gl.Open(ClipPath(TClip::Wmv)));
+    EXPECT_EQ(Said,
+              std::vector<std::string>{"video output: software, as the OpenGL video renderer could not be started"});
+    EXPECT_EQ(Gl.GlOutput(), nullptr);
+    ASSERT_NE(Gl.FramePixels(), nullptr);
+    const std::uint8_t* Middle = Gl.FramePixels() + 384 * Gl.FrameStride() + 512 * 4;
+    EXPECT_NE(Middle[0] | Middle[1] | Middle[2], 0) << "no picture in the pixels";
+    // Reopened, the device stays on the software conversion, silently.
+    ASSERT_NO_THROW(Gl.Open(ClipPath(TClip::Wmv)));
+    EXPECT_EQ(Said.size(), 1u);
+    EXPECT_NE(Gl.FramePixels(), nullptr);
+  }
 }
 
 // Closing or destroying a playing device returns promptly.
