@@ -364,14 +364,23 @@ class TSdlPlatform::TImpl {
   // put it below their panel). SDL then gives the window the output's size.
   // Not on a plain X server: there xfwm4 lets a full-screen window fall
   // below any window that takes the focus (ui/sdl/SdlX11Hints.h).
+  //
+  // Through Xwayland the state is also written on the window before it is
+  // mapped, after SDL's call: SDL rewrites a hidden window's states without
+  // the full-screen one and says it only once the window is mapped, in a
+  // message. weston's window manager reads the states when the window is
+  // mapped and frames it by them (a window not full screen gets a 32-pixel
+  // shadow margin around it), and its guess that a window of the screen's
+  // size is full screen anyway lasts only until it next reads the states:
+  // with SDL's message arriving before that read the window ended as a
+  // normal one below the desktop shell's panel (at 32,64), or shifted by the
+  // margin in the kiosk shell, now and then.
   void AskForFullScreen() {
     const char* Driver = SDL_GetCurrentVideoDriver();
     const bool Wayland = Driver && std::string_view(Driver) == "wayland";
-    if (!Wayland) {
-      if (!OnXwayland(FWindow.get())) return;
-      StartFullScreen(FWindow.get());
-    }
+    if (!Wayland && !OnXwayland(FWindow.get())) return;
     SDL_SetWindowFullscreen(FWindow.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!Wayland) StartFullScreen(FWindow.get());
   }
 
   void ShowWindow() {

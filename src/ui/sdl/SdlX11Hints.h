@@ -29,9 +29,10 @@ bool OnXwayland(SDL_Window* Window);
 
 // Adds EWMH's full-screen state to the states the window starts with,
 // before it is mapped, where a window manager reads it as it takes the
-// window. (SDL says it only once the window is mapped, in a message that
-// weston's window manager may take before or after the window.) Does
-// nothing on other window systems.
+// window. Called after SDL_SetWindowFullscreen: SDL rewrites a hidden
+// window's states without it, and says it only once the window is mapped,
+// in a message that weston's window manager may take before or after it
+// reads the states. Does nothing on other window systems.
 void StartFullScreen(SDL_Window* Window);
 
 }  // namespace ui
