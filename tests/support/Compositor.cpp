@@ -17,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "support/Isolated.h"
 #include "support/Process.h"
@@ -80,6 +81,20 @@ TScreenImage FromPpm(const std::string& Data) {
 const char* const TellXDisplay =
     "xhost +local: >/dev/null 2>&1\nprintf %s \"$DISPLAY\" > \"$XDG_RUNTIME_DIR/x-display\"\n";
 
+// weston's settings for the tests: no panel clock, animation or lock screen
+// to change the picture by themselves, and a background and panel of
+// colours no window of the player has, so that a screenshot shows what a
+// window leaves uncovered.
+const std::uint32_t WestonBackground = 0x336699, WestonPanel = 0x996633;
+const std::string WestonConfig =
+    "[shell]\nbackground-color=0xff336699\npanel-color=0xff996633\nclock-format=none\nlocking=false\n"
+    "animation=none\nclose-animation=none\nstartup-animation=none\nfocus-animation=none\n";
+
+bool IsWeston(TCompositorKind Kind) {
+  return Kind == TCompositorKind::WestonDesktop || Kind == TCompositorKind::WestonKiosk ||
+         Kind == TCompositorKind::WestonHeadless;
+}
+
 }  // namespace
 
 const char* CompositorName(TCompositorKind Kind) {
@@ -90,6 +105,8 @@ const char* CompositorName(TCompositorKind Kind) {
       return "weston";
     case TCompositorKind::WestonKiosk:
       return "weston_kiosk";
+    case TCompositorKind::WestonHeadless:
+      return "weston_headless";
     case TCompositorKind::Cage:
       return "cage";
     case TCompositorKind::Mutter:
@@ -106,7 +123,10 @@ std::string CompositorMissing(TCompositorKind Kind) {
       break;
     case TCompositorKind::WestonDesktop:
     case TCompositorKind::WestonKiosk:
-      Programs = {"weston", "Xwayland"};
+      Programs = {"weston", "Xvfb", "Xwayland", "xhost"};
+      break;
+    case TCompositorKind::WestonHeadless:
+      Programs = {"weston", "Xwayland", "xhost"};
       break;
     case TCompositorKind::Cage:
       Programs = {"cage", "grim", "Xvfb", "Xwayland", "xhost"};
@@ -157,16 +177,30 @@ TCompositor::TCompositor(TCompositorKind Kind, int Width, int Height, bool Xwayl
     }
     case TCompositorKind::WestonDesktop:
     case TCompositorKind::WestonKiosk:
+    case TCompositorKind::WestonHeadless: {
+      const std::string Config = FFolder + "/weston.ini";
+      std::ofstream(Config) << WestonConfig;
+      chmod(Config.c_str(), 0644);
       Argv = {"weston",
-              "--backend=headless-backend.so",
+              "--config=" + Config,
               "--use-pixman",
               "--width=" + std::to_string(Width),
               "--height=" + std::to_string(Height),
               "--socket=wayland-0",
               "--idle-time=0",
-              Kind == TCompositorKind::WestonKiosk ? "--shell=kiosk-shell.so" : "--shell=desktop-shell.so"};
+              Kind == TCompositorKind::WestonDesktop ? "--shell=desktop-shell.so" : "--shell=kiosk-shell.so"};
+      if (Kind == TCompositorKind::WestonHeadless) {
+        Argv.push_back("--backend=headless-backend.so");
+      } else {
+        // One output window at 0,0 on an X server of its size, which has no
+        // window manager to move it: the output is the X server's screen.
+        FHost = std::make_unique<TXvfb>(Width, Height);
+        Env.push_back("DISPLAY=" + FHost->Display());
+        Argv.push_back("--backend=x11-backend.so");
+      }
       if (Xwayland) Argv.push_back("--xwayland");
       break;
+    }
     case TCompositorKind::Cage:
       FHost = std::make_unique<TXvfb>(Width, Height);
       Env.insert(Env.end(),
@@ -187,6 +221,7 @@ TCompositor::TCompositor(TCompositorKind Kind, int Width, int Height, bool Xwayl
     FSocket = WaitForFile("wayland-", 20s);
     if (FSocket.empty()) throw std::runtime_error("no Wayland socket within 20 s");
     if (Kind == TCompositorKind::Sway) StartPointer();
+    if (FHost && Kind != TCompositorKind::Cage) SyncPointer();
     // wlroots' X11 backend opens its output as a 1024 x 768 window, the one
     // window on its X server; the output follows the window's size.
     if (Kind == TCompositorKind::Cage && (Width != 1024 || Height != 768)) {
@@ -199,7 +234,7 @@ TCompositor::TCompositor(TCompositorKind Kind, int Width, int Height, bool Xwayl
     }
     if (Xwayland) {
       if (Kind == TCompositorKind::Sway) Swaymsg({"exec", "sh " + Tell});
-      if (Kind == TCompositorKind::WestonDesktop || Kind == TCompositorKind::WestonKiosk) {
+      if (IsWeston(Kind)) {
         const std::regex Listening("xserver listening on display (:[0-9]+)");
         for (int I = 0; I < 200 && FXDisplay.empty(); ++I) {
           std::smatch M;
@@ -217,7 +252,7 @@ TCompositor::TCompositor(TCompositorKind Kind, int Width, int Height, bool Xwayl
         }
       }
       if (FXDisplay.empty()) throw std::runtime_error("Xwayland's display not known within 20 s");
-      if (Kind == TCompositorKind::WestonDesktop || Kind == TCompositorKind::WestonKiosk) RunAsCompositorUser(Tell);
+      if (IsWeston(Kind)) RunAsCompositorUser(Tell);
     }
   } catch (const std::runtime_error& E) {
     const std::string Text = Log();
@@ -278,6 +313,19 @@ void TCompositor::RunAsCompositorUser(const std::string& Script) {
     _exit(127);
   }
   if (Pid > 0) waitpid(Pid, nullptr, 0);
+}
+
+void TCompositor::SyncPointer() {
+  // weston's X11 backend moves its pointer by the X pointer's movements,
+  // from where its own pointer happens to start, and takes the X pointer's
+  // place only when the pointer enters its window, which covers the screen
+  // and is never left. Pushed into opposite corners, both pointers stop at
+  // the same edges; from there on they move alike.
+  const TXdotool Input(FHost->Display());
+  for (const auto& [X, Y] : {std::pair{0, 0}, std::pair{FWidth - 1, FHeight - 1}, std::pair{FWidth / 2, FHeight / 2}}) {
+    Input.MouseMove(X, Y);
+    std::this_thread::sleep_for(50ms);
+  }
 }
 
 void TCompositor::StartPointer() {
@@ -424,7 +472,13 @@ walk(json.load(sys.stdin), False)
   return W;
 }
 
+bool TCompositor::ShowsNoWindow(std::uint32_t Pixel) const {
+  Pixel &= 0xFFFFFF;
+  return IsWeston(FKind) && (Pixel == WestonBackground || Pixel == WestonPanel);
+}
+
 TScreenImage TCompositor::Screenshot() const {
+  if (IsWeston(FKind) && FHost) return GrabScreen(FHost->Display());
   if (FKind != TCompositorKind::Sway && FKind != TCompositorKind::Cage) return {};
   std::string Out;
   if (RunClient("grim", {"-t", "ppm", "-"}, &Out) != 0) return {};

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A real Wayland compositor for a test, from Debian's packages, run headless
-// (or, for cage, as a window on a private Xvfb, through its X11 backend),
-// with Xwayland where the compositor offers it.
+// (or, for cage and weston with a seat, as a window on a private Xvfb,
+// through its X11 backend, which gives it the X server's keyboard and
+// pointer), with Xwayland where the compositor offers it.
 //
 // Each runs in a process group of its own, in a runtime folder of its own
 // (XDG_RUNTIME_DIR, also its HOME), and ends with the object. Some refuse to
@@ -13,6 +14,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -24,10 +26,13 @@
 namespace test {
 
 enum class TCompositorKind {
-  Sway,           // sway 1.7, headless wlroots with the pixman renderer
-  WestonDesktop,  // weston 10 headless, its desktop shell (a panel at the top)
-  WestonKiosk,    // weston 10 headless, its kiosk shell
-  Cage,           // cage on an Xvfb of the same size
+  Sway,  // sway 1.7, headless wlroots with the pixman renderer
+  // weston 10 on an Xvfb of the same size (its X11 backend: a seat with the
+  // X server's keyboard and pointer), its desktop shell (a panel at the top)
+  WestonDesktop,
+  WestonKiosk,     // the same, its kiosk shell
+  WestonHeadless,  // weston 10 headless, its kiosk shell: no seat at all
+  Cage,            // cage on an Xvfb of the same size
   // mutter 43 headless with a virtual monitor, on a private session bus,
   // without Xwayland
   Mutter,
@@ -62,8 +67,13 @@ class TCompositor {
   const std::string& XDisplay() const { return FXDisplay; }
   // Whether clients must run as "nobody" to reach the compositor.
   bool ClientsAsNobody() const { return FAsNobody; }
-  // cage's X server, for input and grabs; null for the others.
+  // The X server cage or weston runs on as a window, for input and grabs;
+  // null for the others.
   const TXvfb* Host() const { return FHost.get(); }
+  // Whether Pixel (0xRRGGBB) is one the output shows where no window covers
+  // it: weston's background or panel, of colours set for the test that no
+  // window of the player has. False elsewhere.
+  bool ShowsNoWindow(std::uint32_t Pixel) const;
 
   // Kills the compositor outright, as a crash would (with its whole
   // process group: its Xwayland, its session bus), and waits for it.
@@ -83,8 +93,8 @@ class TCompositor {
     bool Floating = false;
   };
   TSwayWindow SwayWindow(const std::string& Title) const;
-  // What the output shows: grim on wlroots' compositors (sway, cage); an
-  // empty image elsewhere.
+  // What the output shows: grim on wlroots' compositors (sway, cage), the
+  // X server it runs on for weston with a seat; an empty image elsewhere.
   TScreenImage Screenshot() const;
   // A key through the virtual-keyboard protocol (wtype), e.g. "Escape",
   // from a keyboard that comes for it.
@@ -118,6 +128,8 @@ class TCompositor {
   std::FILE* FPointerOut = nullptr;
   bool PointerCommand(const std::string& Line);
   void StartPointer();
+  // weston on an X server: its pointer brought to where the X pointer is.
+  void SyncPointer();
   // Runs the shell script at Path as the compositor's user, on Xwayland.
   void RunAsCompositorUser(const std::string& Path);
 };

@@ -89,10 +89,15 @@ bool TStackPlayer::WaitForWindow(const std::string& Title, std::chrono::millisec
   if (FStack != TStack::Native) return !TXdotool(XDisplay()).WaitForWindow("^" + Title + "$", Timeout).empty();
   const auto Deadline = std::chrono::steady_clock::now() + Timeout;
   const std::string Named = "\"name\": \"" + Title + "\"";
-  // cage tells nothing of its windows: the one it shows covers its black
-  // output.
+  // cage and weston tell nothing of their windows: the one cage shows
+  // covers its black output; weston shows its background in the middle of
+  // the output until a window covers it (the player's and its boxes are
+  // put there).
   const auto Drawn = [this] {
-    for (std::uint32_t Pixel : Grab().Pixels)
+    const TScreenImage Image = Grab();
+    if (FCompositor->Kind() != TCompositorKind::Cage)
+      return !Image.Pixels.empty() && !FCompositor->ShowsNoWindow(Image.Pixel(Image.Width / 2, Image.Height / 2));
+    for (std::uint32_t Pixel : Image.Pixels)
       if ((Pixel & 0xFFFFFF) != 0) return true;
     return false;
   };
@@ -112,11 +117,15 @@ bool TStackPlayer::WaitForWindow(const std::string& Title, std::chrono::millisec
   }
 }
 
-// The X server real input goes to: the player's own, or natively the one
-// cage runs on as a window; empty where there is none (sway).
+// The X server real input goes to: the player's own, or the one cage runs
+// on as a window natively, or the one weston runs on in both modes (its seat
+// takes that server's keyboard and pointer, as a desktop's seat takes a
+// user's); empty where there is none (sway).
 std::string TStackPlayer::InputDisplay() const {
+  const TXvfb* Host = FCompositor ? FCompositor->Host() : nullptr;
+  if (Host && FCompositor->Kind() != TCompositorKind::Cage) return Host->Display();
   if (FStack != TStack::Native) return XDisplay();
-  return FCompositor->Host() ? FCompositor->Host()->Display() : std::string();
+  return Host ? Host->Display() : std::string();
 }
 
 void TStackPlayer::ClickAt(int X, int Y) {
@@ -125,8 +134,13 @@ void TStackPlayer::ClickAt(int X, int Y) {
     FCompositor->Click(X, Y);
     return;
   }
+  // As a hand does: the pointer comes to rest on the place before the
+  // press, so that the window under it has taken the pointer's entry
+  // (weston passes a press that follows the movement at once to Xwayland
+  // before the window there has the pointer, and it is lost).
   const TXdotool Input(Display);
   Input.MouseMove(X, Y);
+  std::this_thread::sleep_for(100ms);
   Input.Click(1);
 }
 

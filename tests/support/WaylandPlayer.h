@@ -64,7 +64,8 @@ class TStackPlayer {
   bool WaitForWindow(const std::string& Title, std::chrono::milliseconds Timeout);
   // A press and release of the left button at (X, Y) on the screen, through
   // xdotool on an X server (natively on cage, on the X server cage runs
-  // on), through a virtual pointer natively on sway.
+  // on; on weston, on the X server it runs on in both modes), through a
+  // virtual pointer natively on sway.
   void ClickAt(int X, int Y);
   // The pointer to (X, Y), the same ways.
   void MoveTo(int X, int Y);

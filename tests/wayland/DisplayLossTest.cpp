@@ -99,7 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TLossCase{TStack::Native, TState::Playing}, TLossCase{TStack::Native, TState::Paused},
                     TLossCase{TStack::Native, TState::Ended}, TLossCase{TStack::Native, TState::Box},
                     TLossCase{TStack::Native, TState::Playing, test::TCompositorKind::Mutter},
-                    TLossCase{TStack::Native, TState::Box, test::TCompositorKind::Mutter}),
+                    TLossCase{TStack::Native, TState::Box, test::TCompositorKind::Mutter},
+                    TLossCase{TStack::Xwayland, TState::Playing, test::TCompositorKind::WestonDesktop},
+                    TLossCase{TStack::Native, TState::Box, test::TCompositorKind::WestonDesktop},
+                    TLossCase{TStack::Xwayland, TState::Box, test::TCompositorKind::WestonKiosk},
+                    TLossCase{TStack::Native, TState::Paused, test::TCompositorKind::WestonKiosk}),
     [](const testing::TestParamInfo<TLossCase>& Info) {
       return std::string(Info.param.Stack == TStack::X11 ? "Xvfb" : test::CompositorName(Info.param.Kind)) + "_" +
              test::StackName(Info.param.Stack) + "_" + StateName(Info.param.State);

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The player's window on Wayland compositors, through their Xwayland and
 // natively, as a user sees it: the whole output at 0,0 without a frame,
-// the bar along the output's bottom edge, the first click on pause and on
-// exit acting, Esc ending it, and a later window kept below where the
-// compositor allows it.
+// nothing of the compositor's own (background, panel) showing, the bar
+// along the output's bottom edge, the first click on pause and on exit
+// acting, Esc ending it, and a later window kept below where the compositor
+// allows it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,15 +26,41 @@ namespace {
 
 enum class TEnd { ExitButton, Escape };
 
+// What a later window does to the player.
+enum class TLater {
+  // It stays below: the compositor keeps the full-screen window above.
+  Below,
+  // It comes above, and the player is whole again, on top, once it closes:
+  // cage shows only its newest window (a kiosk of one program); weston has
+  // no "above" state, its desktop shell lowers a full-screen window for the
+  // window that takes the focus, and its kiosk shell shows the newest one.
+  AboveUntilClosed,
+};
+
 struct TScreenCase {
   TCompositorKind Kind;
   TStack Stack;
   int Width, Height;
   TEnd End;
-  // Whether a later window stays below the player: false where the
-  // compositor shows only its newest window (cage, a kiosk of one program).
-  bool LaterBelow;
+  TLater Later;
 };
+
+// The pixels of Image where the compositor shows no window (weston's
+// background and panel).
+long Uncovered(const test::TCompositor& C, const test::TScreenImage& Image) {
+  long Count = 0;
+  for (std::uint32_t Pixel : Image.Pixels) Count += C.ShowsNoWindow(Pixel);
+  return Count;
+}
+
+// Whether the output's top row is black, as the player's background is
+// above the centred video where the output is taller than 768 pixels: no
+// frame, title bar or panel there.
+bool TopRowBlack(const test::TScreenImage& Image) {
+  for (int X = 0; X < Image.Width; ++X)
+    if ((Image.Pixel(X, 0) & 0xFFFFFF) != 0) return false;
+  return true;
+}
 
 std::string Describe(const test::TClientWindow& W) {
   std::ostringstream Out;
@@ -91,7 +118,20 @@ TEST_P(WaylandScreen, FullScreenWithTheBarAtTheBottomEdgeAndInputActing) {
   const auto BarShown = [&] {
     return test::WaitUntil([&] { return test::ExitButtonAt(P.Grab(), W - 28, H - 18); }, 5s);
   };
+  // The whole output, nothing of the compositor's own showing, no frame.
+  const auto Whole = [&] {
+    test::TScreenImage Shown;
+    const bool Held = test::WaitUntil(
+        [&] {
+          Shown = P.Grab();
+          return Uncovered(C, Shown) == 0 && (H <= 768 || TopRowBlack(Shown));
+        },
+        5s);
+    return testing::AssertionResult(Held) << Uncovered(C, Shown) << " pixels of the compositor's own, top row "
+                                          << (TopRowBlack(Shown) ? "black" : "not black");
+  };
   if (Pixels) {
+    EXPECT_TRUE(Whole()) << "the player does not cover the output";
     EXPECT_TRUE(BarShown()) << "the exit button is not at the bottom right of the output";
     P.ClickAt(14, H - 9);
     EXPECT_TRUE(test::WaitUntil(
@@ -114,11 +154,14 @@ TEST_P(WaylandScreen, FullScreenWithTheBarAtTheBottomEdgeAndInputActing) {
       Later = std::make_unique<test::TDesktopProgram>(std::vector<std::string>{"weston-simple-shm"}, "",
                                                       C.ClientEnvironment(false));
     std::this_thread::sleep_for(1500ms);
+    if (Case.Later == TLater::AboveUntilClosed) Later.reset();
     // A movement away from the later window brings the bar back where it
     // hides by itself (on a 1024 x 768 output), if the player is on top.
     P.MoveTo(W - 60, H - 120);
-    if (Case.LaterBelow) {
-      EXPECT_TRUE(BarShown()) << "a later window came above the player";
+    EXPECT_TRUE(BarShown()) << (Case.Later == TLater::Below ? "a later window came above the player"
+                                                            : "the player did not come back after a later window");
+    if (Case.Later == TLater::AboveUntilClosed) {
+      EXPECT_TRUE(Whole()) << "after a later window";
     }
   }
 
@@ -127,7 +170,7 @@ TEST_P(WaylandScreen, FullScreenWithTheBarAtTheBottomEdgeAndInputActing) {
   if (Case.End == TEnd::ExitButton) {
     P.ClickAt(W - 18, H - 9);
   } else {
-    if (Case.LaterBelow) P.ClickAt(W / 2, H / 2);
+    P.ClickAt(W / 2, H / 2);
     P.Key("Escape");
   }
   EXPECT_EQ(P.Player->Wait(5s), 0) << P.Player->Stderr();
@@ -138,12 +181,22 @@ TEST_P(WaylandScreen, FullScreenWithTheBarAtTheBottomEdgeAndInputActing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wayland, WaylandScreen,
-    testing::Values(TScreenCase{TCompositorKind::Sway, TStack::Xwayland, 1024, 768, TEnd::Escape, true},
-                    TScreenCase{TCompositorKind::Sway, TStack::Xwayland, 1920, 1080, TEnd::ExitButton, true},
-                    TScreenCase{TCompositorKind::Sway, TStack::Native, 1024, 768, TEnd::ExitButton, true},
-                    TScreenCase{TCompositorKind::Sway, TStack::Native, 1920, 1080, TEnd::Escape, true},
-                    TScreenCase{TCompositorKind::Cage, TStack::Xwayland, 1024, 768, TEnd::Escape, false},
-                    TScreenCase{TCompositorKind::Cage, TStack::Native, 1024, 768, TEnd::ExitButton, false}),
+    testing::Values(
+        TScreenCase{TCompositorKind::Sway, TStack::Xwayland, 1024, 768, TEnd::Escape, TLater::Below},
+        TScreenCase{TCompositorKind::Sway, TStack::Xwayland, 1920, 1080, TEnd::ExitButton, TLater::Below},
+        TScreenCase{TCompositorKind::Sway, TStack::Native, 1024, 768, TEnd::ExitButton, TLater::Below},
+        TScreenCase{TCompositorKind::Sway, TStack::Native, 1920, 1080, TEnd::Escape, TLater::Below},
+        TScreenCase{TCompositorKind::Cage, TStack::Xwayland, 1024, 768, TEnd::Escape, TLater::AboveUntilClosed},
+        TScreenCase{TCompositorKind::Cage, TStack::Native, 1024, 768, TEnd::ExitButton, TLater::AboveUntilClosed},
+        TScreenCase{TCompositorKind::WestonDesktop, TStack::Xwayland, 1024, 768, TEnd::Escape,
+                    TLater::AboveUntilClosed},
+        TScreenCase{TCompositorKind::WestonDesktop, TStack::Xwayland, 1920, 1080, TEnd::ExitButton,
+                    TLater::AboveUntilClosed},
+        TScreenCase{TCompositorKind::WestonDesktop, TStack::Native, 1024, 768, TEnd::ExitButton,
+                    TLater::AboveUntilClosed},
+        TScreenCase{TCompositorKind::WestonKiosk, TStack::Xwayland, 1024, 768, TEnd::ExitButton,
+                    TLater::AboveUntilClosed},
+        TScreenCase{TCompositorKind::WestonKiosk, TStack::Native, 1024, 768, TEnd::Escape, TLater::AboveUntilClosed}),
     [](const testing::TestParamInfo<TScreenCase>& Info) {
       return std::string(test::CompositorName(Info.param.Kind)) + "_" + test::StackName(Info.param.Stack) + "_" +
              std::to_string(Info.param.Width) + "x" + std::to_string(Info.param.Height);

@@ -31,11 +31,11 @@ class NoSeat : public testing::TestWithParam<TSeatCase> {};
 
 TEST_P(NoSeat, TheWaylandBackendIsNotStartedWithoutASeat) {
   const TSeatCase Case = GetParam();
-  const std::string Missing = test::CompositorMissing(test::TCompositorKind::WestonKiosk);
+  const std::string Missing = test::CompositorMissing(test::TCompositorKind::WestonHeadless);
   if (!Missing.empty()) GTEST_SKIP() << Missing;
   // Asked for Wayland explicitly, as a session without Xwayland does.
   test::TStackPlayer P(Case.Xwayland ? test::TStack::Xwayland : test::TStack::Native,
-                       test::TCompositorKind::WestonKiosk, 1024, 768);
+                       test::TCompositorKind::WestonHeadless, 1024, 768);
   P.Start({test::SamplePath()}, {"SDL_VIDEODRIVER=wayland"});
   if (Case.Xwayland) {
     ASSERT_TRUE(P.WaitForWindow("Corvelle Player", 15s)) << P.Player->Stderr();
