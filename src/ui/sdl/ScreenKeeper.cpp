@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/extensions/scrnsaver.h>
@@ -15,6 +14,7 @@
 #include <wayland-client.h>
 
 #include "idle-inhibit-unstable-v1-client-protocol.h"
+#include "ui/sdl/WaylandDisplay.h"
 #endif
 
 namespace ui {
@@ -130,41 +130,21 @@ struct TScreenKeeper::TX11Hold {};
 #endif
 
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
-// An idle inhibitor on the window's surface. Its objects live on a queue of
-// their own, so that finding the compositor's manager dispatches none of
-// SDL's events.
+// An idle inhibitor on the window's surface, bound on a queue of its own
+// (TWaylandGlobals), so that finding the compositor's manager dispatches
+// none of SDL's events. Teardown order: the inhibitor, the manager, the
+// queue.
 struct TScreenKeeper::TWaylandHold {
-  wl_display* Display = nullptr;
-  wl_event_queue* Queue = nullptr;
-  wl_registry* Registry = nullptr;
+  std::unique_ptr<TWaylandGlobals> Globals;
   zwp_idle_inhibit_manager_v1* Manager = nullptr;
   zwp_idle_inhibitor_v1* Inhibitor = nullptr;
 
-  static void Global(void* Data, wl_registry* Registry, std::uint32_t Name, const char* Interface,
-                     std::uint32_t /*Version*/) {
-    auto* Hold = static_cast<TWaylandHold*>(Data);
-    if (!Hold->Manager && std::strcmp(Interface, zwp_idle_inhibit_manager_v1_interface.name) == 0)
-      Hold->Manager = static_cast<zwp_idle_inhibit_manager_v1*>(
-          wl_registry_bind(Registry, Name, &zwp_idle_inhibit_manager_v1_interface, 1));
-  }
-  static void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
-
   static std::unique_ptr<TWaylandHold> Take(wl_display* Display, wl_surface* Surface) {
-    static const wl_registry_listener Listener = {Global, GlobalRemove};
     auto Hold = std::make_unique<TWaylandHold>();
-    Hold->Display = Display;
-    Hold->Queue = wl_display_create_queue(Display);
-    if (!Hold->Queue) return nullptr;
-    // The registry made on the private queue from the start: a wrapper of
-    // the display carries the queue into the request.
-    auto* Wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(Display));
-    if (!Wrapper) return nullptr;
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(Wrapper), Hold->Queue);
-    Hold->Registry = wl_display_get_registry(Wrapper);
-    wl_proxy_wrapper_destroy(Wrapper);
-    if (!Hold->Registry) return nullptr;
-    wl_registry_add_listener(Hold->Registry, &Listener, Hold.get());
-    if (wl_display_roundtrip_queue(Display, Hold->Queue) < 0 || !Hold->Manager) return nullptr;
+    Hold->Globals = std::make_unique<TWaylandGlobals>(Display);
+    Hold->Manager =
+        static_cast<zwp_idle_inhibit_manager_v1*>(Hold->Globals->Bind(zwp_idle_inhibit_manager_v1_interface, 1));
+    if (!Hold->Manager) return nullptr;
     Hold->Inhibitor = zwp_idle_inhibit_manager_v1_create_inhibitor(Hold->Manager, Surface);
     wl_display_flush(Display);
     return Hold;
@@ -173,9 +153,6 @@ struct TScreenKeeper::TWaylandHold {
   ~TWaylandHold() {
     if (Inhibitor) zwp_idle_inhibitor_v1_destroy(Inhibitor);
     if (Manager) zwp_idle_inhibit_manager_v1_destroy(Manager);
-    if (Registry) wl_registry_destroy(Registry);
-    if (Display) wl_display_flush(Display);
-    if (Queue) wl_event_queue_destroy(Queue);
   }
 };
 #else

@@ -376,11 +376,16 @@ class TSdlPlatform::TImpl {
   // normal one below the desktop shell's panel (at 32,64), or shifted by the
   // margin in the kiosk shell, now and then.
   void AskForFullScreen() {
-    const char* Driver = SDL_GetCurrentVideoDriver();
-    const bool Wayland = Driver && std::string_view(Driver) == "wayland";
+    const bool Wayland = OnWayland();
     if (!Wayland && !OnXwayland(FWindow.get())) return;
     SDL_SetWindowFullscreen(FWindow.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (!Wayland) StartFullScreen(FWindow.get());
+  }
+
+  // Whether SDL's video runs on a Wayland compositor itself.
+  static bool OnWayland() {
+    const char* Driver = SDL_GetCurrentVideoDriver();
+    return Driver && std::string_view(Driver) == "wayland";
   }
 
   void ShowWindow() {
@@ -435,8 +440,10 @@ class TSdlPlatform::TImpl {
     if (Params.Borderless) Flags |= SDL_WINDOW_BORDERLESS;
     FBoxWindow.reset(SDL_CreateWindow(Params.Title.c_str(), X, Y, W, H, Flags));
     if (!FBoxWindow) throw std::runtime_error(std::string("Cannot create the box: ") + SDL_GetError());
-    // Owned by the main window: a window manager keeps it above it.
-    if (FWindow) SDL_SetWindowModalFor(FBoxWindow.get(), FWindow.get());
+    // Owned by the main window: a window manager keeps it above it. On X11
+    // said before the box is mapped, as window managers read it then.
+    if (FWindow && !OnWayland()) SDL_SetWindowModalFor(FBoxWindow.get(), FWindow.get());
+    KeepClientAreaInPlace(FBoxWindow.get());
     FBoxRenderer.reset(SDL_CreateRenderer(FBoxWindow.get(), -1, 0));
     if (!FBoxRenderer) {
       const std::string Why = SDL_GetError();
@@ -447,6 +454,17 @@ class TSdlPlatform::TImpl {
     FBoxCanvas.Attach(FBoxRenderer.get());
     FBoxId = SDL_GetWindowID(FBoxWindow.get());
     SDL_ShowWindow(FBoxWindow.get());
+    if (OnWayland()) {
+      // SDL's Wayland backend takes a parent only between two windows that
+      // are shown (that have their toplevels); before, it refuses. The main
+      // window is hidden while the program starts: the box then has none.
+      if (FWindow && (SDL_GetWindowFlags(FWindow.get()) & SDL_WINDOW_SHOWN))
+        SDL_SetWindowModalFor(FBoxWindow.get(), FWindow.get());
+      // A dialog, which mutter centres (on the main window where that is
+      // its parent) where it would put any other window near the top-left
+      // corner.
+      MarkWaylandDialog(FBoxWindow.get());
+    }
     // Of one size only, as a dialog is: a tiling compositor (sway) floats
     // it, centred, instead of giving it a whole tile. Said once shown, before
     // anything is drawn: SDL 2.26 tells a Wayland compositor a window's size

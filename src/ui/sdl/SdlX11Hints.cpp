@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 namespace ui {
 
@@ -20,6 +21,27 @@ void SetNoDecorationHints(SDL_Window* Window) {
   const long Value[5] = {1L << 1, 0, 0, 0, 0};
   XChangeProperty(Connection, Info.info.x11.window, Hints, Hints, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(Value), 5);
+  XFlush(Connection);
+#else
+  (void)Window;
+#endif
+}
+
+void KeepClientAreaInPlace(SDL_Window* Window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo Info;
+  SDL_VERSION(&Info.version);
+  if (!SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_X11) return;
+  ::Display* Connection = Info.info.x11.display;
+  XSizeHints* Hints = XAllocSizeHints();
+  if (!Hints) return;
+  // The hints SDL has set (its position, later its size limits) stay.
+  long Supplied = 0;
+  XGetWMNormalHints(Connection, Info.info.x11.window, Hints, &Supplied);
+  Hints->flags |= PWinGravity;
+  Hints->win_gravity = StaticGravity;
+  XSetWMNormalHints(Connection, Info.info.x11.window, Hints);
+  XFree(Hints);
   XFlush(Connection);
 #else
   (void)Window;

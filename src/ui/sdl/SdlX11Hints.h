@@ -23,6 +23,14 @@ namespace ui {
 // while it has the focus).
 void SetNoDecorationHints(SDL_Window* Window);
 
+// Asks, before the window is mapped, that its client area stay where the
+// program put it, the window manager's frame around it (ICCCM's static
+// gravity): with the default gravity a window manager puts the frame's
+// corner there, and the client area lands lower by the title bar (mutter
+// by its whole height), off the centre the program worked out. Does
+// nothing on other window systems.
+void KeepClientAreaInPlace(SDL_Window* Window);
+
 // Whether Window's X server is Xwayland: a Wayland compositor is then the
 // window manager. False on other window systems.
 bool OnXwayland(SDL_Window* Window);

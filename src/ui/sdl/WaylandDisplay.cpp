@@ -9,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "gtk-shell-client-protocol.h"
+
 namespace ui {
 
 namespace {
@@ -71,6 +73,55 @@ bool WaylandConnectionDead(SDL_Window* Window) {
   SDL_VERSION(&Info.version);
   if (!Window || !SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_WAYLAND) return false;
   return Info.info.wl.display && wl_display_get_error(Info.info.wl.display) != 0;
+}
+
+TWaylandGlobals::TWaylandGlobals(wl_display* Display) : FDisplay(Display) {
+  static const wl_registry_listener Listener = {OnGlobal, OnGlobalRemove};
+  FQueue = wl_display_create_queue(Display);
+  if (!FQueue) return;
+  // The registry made on the private queue from the start: a wrapper of the
+  // display carries the queue into the request.
+  auto* Wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(Display));
+  if (!Wrapper) return;
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(Wrapper), FQueue);
+  FRegistry = wl_display_get_registry(Wrapper);
+  wl_proxy_wrapper_destroy(Wrapper);
+  if (!FRegistry) return;
+  wl_registry_add_listener(FRegistry, &Listener, this);
+  if (wl_display_roundtrip_queue(Display, FQueue) < 0) FGlobals.clear();
+}
+
+TWaylandGlobals::~TWaylandGlobals() {
+  if (FRegistry) wl_registry_destroy(FRegistry);
+  wl_display_flush(FDisplay);
+  if (FQueue) wl_event_queue_destroy(FQueue);
+}
+
+void TWaylandGlobals::OnGlobal(void* Data, wl_registry*, std::uint32_t Name, const char* Interface,
+                               std::uint32_t Version) {
+  static_cast<TWaylandGlobals*>(Data)->FGlobals.push_back({Name, Interface, Version});
+}
+
+void* TWaylandGlobals::Bind(const wl_interface& Interface, std::uint32_t Version) {
+  for (const TGlobal& G : FGlobals)
+    if (G.Interface == Interface.name && G.Version >= Version)
+      return wl_registry_bind(FRegistry, G.Name, &Interface, Version);
+  return nullptr;
+}
+
+void MarkWaylandDialog(SDL_Window* Window) {
+  SDL_SysWMinfo Info;
+  SDL_VERSION(&Info.version);
+  if (!Window || !SDL_GetWindowWMInfo(Window, &Info) || Info.subsystem != SDL_SYSWM_WAYLAND) return;
+  TWaylandGlobals Globals(Info.info.wl.display);
+  auto* Shell = static_cast<gtk_shell1*>(Globals.Bind(gtk_shell1_interface, 1));
+  if (!Shell) return;
+  gtk_surface1* Surface = gtk_shell1_get_gtk_surface(Shell, Info.info.wl.surface);
+  gtk_surface1_set_modal(Surface);
+  // Version 1 has no destructors: the proxies go here, the compositor's
+  // objects with the surface and the connection. The state stays.
+  gtk_surface1_destroy(Surface);
+  gtk_shell1_destroy(Shell);
 }
 
 }  // namespace ui
