@@ -36,15 +36,16 @@ std::string ReadAll(const std::string& Path) {
   return Text.str();
 }
 
-// The first entry of Folder whose name starts with Prefix and is a socket.
-std::string SocketIn(const std::string& Folder, const std::string& Prefix) {
+// The first entry of Folder whose name starts with Prefix and is a socket
+// (or, with Socket false, a regular file).
+std::string SocketIn(const std::string& Folder, const std::string& Prefix, bool Socket = true) {
   std::string Found;
   if (DIR* D = opendir(Folder.c_str())) {
     while (dirent* E = readdir(D)) {
       const std::string Name = E->d_name;
       struct stat Info {};
       if (Name.compare(0, Prefix.size(), Prefix) == 0 && lstat((Folder + "/" + Name).c_str(), &Info) == 0 &&
-          S_ISSOCK(Info.st_mode)) {
+          (Socket ? S_ISSOCK(Info.st_mode) : S_ISREG(Info.st_mode))) {
         Found = Name;
         break;
       }
@@ -111,6 +112,8 @@ const char* CompositorName(TCompositorKind Kind) {
       return "cage";
     case TCompositorKind::Mutter:
       return "mutter";
+    case TCompositorKind::MutterNested:
+      return "mutter_nested";
   }
   return "?";
 }
@@ -133,6 +136,9 @@ std::string CompositorMissing(TCompositorKind Kind) {
       break;
     case TCompositorKind::Mutter:
       Programs = {"mutter", "dbus-run-session"};
+      break;
+    case TCompositorKind::MutterNested:
+      Programs = {"mutter", "dbus-run-session", "Xvfb", "Xwayland", "xhost"};
       break;
   }
   for (const std::string& P : Programs)
@@ -214,6 +220,15 @@ TCompositor::TCompositor(TCompositorKind Kind, int Width, int Height, bool Xwayl
       if (Xwayland) throw std::runtime_error("mutter is run here without Xwayland");
       Argv = {"dbus-run-session", "--", "mutter", "--wayland", "--headless", "--no-x11", "--virtual-monitor", Size};
       break;
+    case TCompositorKind::MutterNested:
+      FHost = std::make_unique<TXvfb>(Width, Height);
+      // Its output has the one mode given, and its window that size; no
+      // animations, so that a grab shows a window where it rests.
+      Env.insert(Env.end(), {"DISPLAY=" + FHost->Display(), "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + Size,
+                             "MUTTER_DEBUG_DISABLE_ANIMATIONS=1"});
+      Argv = {"dbus-run-session", "--", "mutter", "--nested", "--wayland"};
+      if (!Xwayland) Argv.push_back("--no-x11");
+      break;
   }
   Start(Argv, Env);
 
@@ -221,7 +236,7 @@ TCompositor::TCompositor(TCompositorKind Kind, int Width, int Height, bool Xwayl
     FSocket = WaitForFile("wayland-", 20s);
     if (FSocket.empty()) throw std::runtime_error("no Wayland socket within 20 s");
     if (Kind == TCompositorKind::Sway) StartPointer();
-    if (FHost && Kind != TCompositorKind::Cage) SyncPointer();
+    if (IsWeston(Kind) && FHost) SyncPointer();
     // wlroots' X11 backend opens its output as a 1024 x 768 window, the one
     // window on its X server; the output follows the window's size.
     if (Kind == TCompositorKind::Cage && (Width != 1024 || Height != 768)) {
@@ -234,8 +249,9 @@ TCompositor::TCompositor(TCompositorKind Kind, int Width, int Height, bool Xwayl
     }
     if (Xwayland) {
       if (Kind == TCompositorKind::Sway) Swaymsg({"exec", "sh " + Tell});
-      if (IsWeston(Kind)) {
-        const std::regex Listening("xserver listening on display (:[0-9]+)");
+      if (IsWeston(Kind) || Kind == TCompositorKind::MutterNested) {
+        const std::regex Listening(Kind == TCompositorKind::MutterNested ? "Using public X11 display (:[0-9]+)"
+                                                                         : "xserver listening on display (:[0-9]+)");
         for (int I = 0; I < 200 && FXDisplay.empty(); ++I) {
           std::smatch M;
           const std::string Text = Log();
@@ -252,7 +268,15 @@ TCompositor::TCompositor(TCompositorKind Kind, int Width, int Height, bool Xwayl
         }
       }
       if (FXDisplay.empty()) throw std::runtime_error("Xwayland's display not known within 20 s");
-      if (IsWeston(Kind)) RunAsCompositorUser(Tell);
+      if (IsWeston(Kind) || Kind == TCompositorKind::MutterNested) RunAsCompositorUser(Tell);
+    }
+    if (Kind == TCompositorKind::MutterNested) {
+      AwaitEmptyOutput();
+      // Nested mutter follows the host's pointer only once the pointer has
+      // moved by a relative motion: until then xdotool's moves to a place
+      // reach neither it nor its clients (seen with mutter 43).
+      if (TXdotool(FHost->Display()).Run({"mousemove_relative", "1", "1"}) != 0)
+        throw std::runtime_error("cannot move the host's pointer");
     }
   } catch (const std::runtime_error& E) {
     const std::string Text = Log();
@@ -303,6 +327,9 @@ void TCompositor::RunAsCompositorUser(const std::string& Script) {
   std::vector<std::string> Args = {"/bin/sh", Script};
   std::vector<std::string> Env = {"PATH=/usr/bin:/bin", "DISPLAY=" + FXDisplay, "XDG_RUNTIME_DIR=" + FFolder,
                                   "HOME=" + FFolder};
+  // mutter's Xwayland admits only holders of the cookie it wrote there.
+  const std::string Cookie = SocketIn(FFolder, ".mutter-Xwaylandauth.", false);
+  if (!Cookie.empty()) Env.push_back("XAUTHORITY=" + FFolder + "/" + Cookie);
   const std::vector<char*> RawArgs = CStrings(Args), RawEnv = CStrings(Env);
   const uid_t User = FAsNobody ? uid_t(NobodyUid()) : getuid();
   const gid_t Group = FAsNobody ? gid_t(NobodyGid()) : getgid();
@@ -326,6 +353,35 @@ void TCompositor::SyncPointer() {
     Input.MouseMove(X, Y);
     std::this_thread::sleep_for(50ms);
   }
+}
+
+void TCompositor::AwaitEmptyOutput() {
+  // The host's root is white until the compositor's window is drawn, which
+  // is black until the compositor's first frame: drawn, the output has
+  // neither (mutter's background is a dark blue, lighter in the middle).
+  // mutter draws its pointer on the output too, in the top-left corner
+  // until the pointer first moves: that corner is left out.
+  const auto Sample = [](const TScreenImage& Image) {
+    std::unordered_set<std::uint32_t> Colours;
+    for (int Y = 0; Y < Image.Height; ++Y)
+      for (int X = Y < 64 ? 64 : 0; X < Image.Width; ++X) Colours.insert(Image.Pixel(X, Y) & 0xFFFFFF);
+    return Colours;
+  };
+  const auto Deadline = std::chrono::steady_clock::now() + 20s;
+  TScreenImage Last;
+  while (std::chrono::steady_clock::now() < Deadline) {
+    TScreenImage Shown = GrabScreen(FHost->Display());
+    if (!Shown.Pixels.empty() && Shown.Pixels == Last.Pixels) {
+      std::unordered_set<std::uint32_t> Colours = Sample(Shown);
+      if (!Colours.count(0) && !Colours.count(0xFFFFFF)) {
+        FNoWindowColours = std::move(Colours);
+        return;
+      }
+    }
+    Last = std::move(Shown);
+    std::this_thread::sleep_for(200ms);
+  }
+  throw std::runtime_error("its output not drawn within 20 s");
 }
 
 void TCompositor::StartPointer() {
@@ -474,11 +530,12 @@ walk(json.load(sys.stdin), False)
 
 bool TCompositor::ShowsNoWindow(std::uint32_t Pixel) const {
   Pixel &= 0xFFFFFF;
+  if (FKind == TCompositorKind::MutterNested) return FNoWindowColours.count(Pixel) != 0;
   return IsWeston(FKind) && (Pixel == WestonBackground || Pixel == WestonPanel);
 }
 
 TScreenImage TCompositor::Screenshot() const {
-  if (IsWeston(FKind) && FHost) return GrabScreen(FHost->Display());
+  if ((IsWeston(FKind) || FKind == TCompositorKind::MutterNested) && FHost) return GrabScreen(FHost->Display());
   if (FKind != TCompositorKind::Sway && FKind != TCompositorKind::Cage) return {};
   std::string Out;
   if (RunClient("grim", {"-t", "ppm", "-"}, &Out) != 0) return {};

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A real Wayland compositor for a test, from Debian's packages, run headless
-// (or, for cage and weston with a seat, as a window on a private Xvfb,
-// through its X11 backend, which gives it the X server's keyboard and
-// pointer), with Xwayland where the compositor offers it.
+// (or, for cage, weston with a seat and nested mutter, as a window on a
+// private Xvfb, through its X11 backend, which gives it the X server's
+// keyboard and pointer), with Xwayland where the compositor offers it.
 //
 // Each runs in a process group of its own, in a runtime folder of its own
 // (XDG_RUNTIME_DIR, also its HOME), and ends with the object. Some refuse to
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "support/ScreenGrab.h"
@@ -36,6 +37,9 @@ enum class TCompositorKind {
   // mutter 43 headless with a virtual monitor, on a private session bus,
   // without Xwayland
   Mutter,
+  // mutter 43 nested: its output a window on an Xvfb of the same size, on
+  // a private session bus, with Xwayland where asked
+  MutterNested,
 };
 
 const char* CompositorName(TCompositorKind Kind);
@@ -67,12 +71,14 @@ class TCompositor {
   const std::string& XDisplay() const { return FXDisplay; }
   // Whether clients must run as "nobody" to reach the compositor.
   bool ClientsAsNobody() const { return FAsNobody; }
-  // The X server cage or weston runs on as a window, for input and grabs;
-  // null for the others.
+  // The X server cage, weston or nested mutter runs on as a window, for
+  // input and grabs; null for the others.
   const TXvfb* Host() const { return FHost.get(); }
   // Whether Pixel (0xRRGGBB) is one the output shows where no window covers
   // it: weston's background or panel, of colours set for the test that no
-  // window of the player has. False elsewhere.
+  // window of the player has; one of nested mutter's background, a dark
+  // blue with a vignette, as its output showed it before any window. False
+  // elsewhere.
   bool ShowsNoWindow(std::uint32_t Pixel) const;
 
   // Kills the compositor outright, as a crash would (with its whole
@@ -94,7 +100,8 @@ class TCompositor {
   };
   TSwayWindow SwayWindow(const std::string& Title) const;
   // What the output shows: grim on wlroots' compositors (sway, cage), the
-  // X server it runs on for weston with a seat; an empty image elsewhere.
+  // X server it runs on for weston with a seat and nested mutter; an empty
+  // image elsewhere.
   TScreenImage Screenshot() const;
   // A key through the virtual-keyboard protocol (wtype), e.g. "Escape",
   // from a keyboard that comes for it.
@@ -132,6 +139,10 @@ class TCompositor {
   void SyncPointer();
   // Runs the shell script at Path as the compositor's user, on Xwayland.
   void RunAsCompositorUser(const std::string& Path);
+  // Waits until the host X server shows the compositor's output drawn and
+  // still, with no window, and takes its colours (FNoWindowColours).
+  void AwaitEmptyOutput();
+  std::unordered_set<std::uint32_t> FNoWindowColours;
 };
 
 }  // namespace test

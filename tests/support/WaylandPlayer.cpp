@@ -89,10 +89,10 @@ bool TStackPlayer::WaitForWindow(const std::string& Title, std::chrono::millisec
   if (FStack != TStack::Native) return !TXdotool(XDisplay()).WaitForWindow("^" + Title + "$", Timeout).empty();
   const auto Deadline = std::chrono::steady_clock::now() + Timeout;
   const std::string Named = "\"name\": \"" + Title + "\"";
-  // cage and weston tell nothing of their windows: the one cage shows
-  // covers its black output; weston shows its background in the middle of
-  // the output until a window covers it (the player's and its boxes are
-  // put there).
+  // cage, weston and nested mutter tell nothing of their windows: the one
+  // cage shows covers its black output; weston and mutter show their
+  // backgrounds in the middle of the output until a window covers it (the
+  // player's and its boxes are put there).
   const auto Drawn = [this] {
     const TScreenImage Image = Grab();
     if (FCompositor->Kind() != TCompositorKind::Cage)
@@ -101,8 +101,8 @@ bool TStackPlayer::WaitForWindow(const std::string& Title, std::chrono::millisec
       if ((Pixel & 0xFFFFFF) != 0) return true;
     return false;
   };
-  // mutter tells nothing of its windows but through interfaces of its own
-  // session: the player running a while is all that is known.
+  // Headless mutter tells nothing of its windows but through interfaces of
+  // its own session: the player running a while is all that is known.
   if (FCompositor->Kind() == TCompositorKind::Mutter) {
     std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(Timeout, 2s));
     return Player->Running();
@@ -118,9 +118,9 @@ bool TStackPlayer::WaitForWindow(const std::string& Title, std::chrono::millisec
 }
 
 // The X server real input goes to: the player's own, or the one cage runs
-// on as a window natively, or the one weston runs on in both modes (its seat
-// takes that server's keyboard and pointer, as a desktop's seat takes a
-// user's); empty where there is none (sway).
+// on as a window natively, or the one weston or nested mutter runs on in
+// both modes (its seat takes that server's keyboard and pointer, as a
+// desktop's seat takes a user's); empty where there is none (sway).
 std::string TStackPlayer::InputDisplay() const {
   const TXvfb* Host = FCompositor ? FCompositor->Host() : nullptr;
   if (Host && FCompositor->Kind() != TCompositorKind::Cage) return Host->Display();

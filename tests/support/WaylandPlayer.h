@@ -59,13 +59,14 @@ class TStackPlayer {
 
   // Waits until a window titled Title is shown: on the X server, or among
   // the compositor's windows natively (on cage, which shows one window at a
-  // time, any window drawn; on mutter, the player still running after a
-  // while).
+  // time, any window drawn; on weston and nested mutter, a window in the
+  // middle of the output; on headless mutter, the player still running
+  // after a while).
   bool WaitForWindow(const std::string& Title, std::chrono::milliseconds Timeout);
   // A press and release of the left button at (X, Y) on the screen, through
   // xdotool on an X server (natively on cage, on the X server cage runs
-  // on; on weston, on the X server it runs on in both modes), through a
-  // virtual pointer natively on sway.
+  // on; on weston and nested mutter, on the X server each runs on, in both
+  // modes), through a virtual pointer natively on sway.
   void ClickAt(int X, int Y);
   // The pointer to (X, Y), the same ways.
   void MoveTo(int X, int Y);

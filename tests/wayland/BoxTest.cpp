@@ -38,7 +38,8 @@ struct TBoxCase {
   // a new Wayland window at a place of its own choosing.
   bool Centred;
   // How far the box's middle may lie from the output's, across and down:
-  // sway's title bar, above the box, moves it down by half its height;
+  // sway's title bar, above the box, moves it down by half its height (as
+  // libdecor's does natively on mutter, which centres the whole window);
   // weston puts the corner of the frame it draws where the box asked its
   // client area to be, so the box lies the frame's left border (6 pixels)
   // and title bar (27) further right and down.
@@ -76,8 +77,12 @@ TPlace DrawnPlace(const test::TScreenImage& Image, bool (*Pick)(std::uint32_t Pi
   return {true, Left, Top, Right - Left + 1, Bottom - Top + 1};
 }
 
-bool IsWeston(TCompositorKind Kind) {
-  return Kind == TCompositorKind::WestonDesktop || Kind == TCompositorKind::WestonKiosk;
+// Whether a box is found on the screen by its face colour: on weston, and
+// natively on nested mutter, where libdecor draws a title bar and a shadow
+// around it.
+bool FoundByFace(TCompositorKind Kind, TStack Stack) {
+  return Kind == TCompositorKind::WestonDesktop || Kind == TCompositorKind::WestonKiosk ||
+         (Kind == TCompositorKind::MutterNested && Stack == TStack::Native);
 }
 
 TPlace PlaceOf(test::TStackPlayer& P, const std::string& Title) {
@@ -102,7 +107,7 @@ TPlace PlaceOf(test::TStackPlayer& P, const std::string& Title) {
     const int Panel = Kind == TCompositorKind::WestonDesktop ? 32 : 0;
     Window = {true, 0, Panel, Screen.Width, Screen.Height - Panel};
   }
-  if (!Window.Found || !IsWeston(Kind)) return Window;
+  if (!Window.Found || !FoundByFace(Kind, P.Stack())) return Window;
   return DrawnPlace(
       Screen, [](std::uint32_t Pixel) { return Pixel == ui::clBtnFace; }, Window);
 }
@@ -177,7 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TBoxCase{TCompositorKind::WestonDesktop, TStack::Native, 1024, 768, "Escape", false, false},
                     TBoxCase{TCompositorKind::WestonKiosk, TStack::Xwayland, 1024, 768, "Escape", false, false, 2, 15,
                              false},
-                    TBoxCase{TCompositorKind::WestonKiosk, TStack::Native, 1024, 768, "Return", false, false}),
+                    TBoxCase{TCompositorKind::WestonKiosk, TStack::Native, 1024, 768, "Return", false, false},
+                    TBoxCase{TCompositorKind::MutterNested, TStack::Xwayland, 1024, 768, "Return", false, true},
+                    TBoxCase{TCompositorKind::MutterNested, TStack::Native, 1024, 768, "Escape", false, true}),
     [](const testing::TestParamInfo<TBoxCase>& Info) {
       return std::string(test::CompositorName(Info.param.Kind)) + "_" + test::StackName(Info.param.Stack) + "_" +
              std::to_string(Info.param.Width) + "x" + std::to_string(Info.param.Height);

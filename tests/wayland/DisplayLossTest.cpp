@@ -12,6 +12,7 @@
 
 #include "support/BarPlaces.h"
 #include "support/Clips.h"
+#include "support/Desktop.h"
 #include "support/RealPlayer.h"
 #include "support/WaylandPlayer.h"
 
@@ -70,8 +71,9 @@ TEST_P(DisplayLoss, EndsWithStatus75WithinTwoSecondsAndLeavesNothing) {
   const std::string Title = Case.State == TState::Box ? "Information" : "Corvelle Player";
   ASSERT_TRUE(P.WaitForWindow(Title, 15s)) << P.Player->Stderr();
   if (Case.State == TState::Paused) {
-    // Pause, and see the picture stand.
-    std::this_thread::sleep_for(500ms);
+    // Pause, once the bar is on the screen, and see the picture stand.
+    EXPECT_TRUE(test::WaitUntil([&] { return test::ExitButtonAt(P.Grab(), 1024 - 28, 768 - 18); }, 5s))
+        << "no bar at the bottom of the screen";
     P.ClickAt(14, test::BarY);
     std::this_thread::sleep_for(500ms);
     const test::TScreenImage Before = P.Grab();
@@ -103,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TLossCase{TStack::Xwayland, TState::Playing, test::TCompositorKind::WestonDesktop},
                     TLossCase{TStack::Native, TState::Box, test::TCompositorKind::WestonDesktop},
                     TLossCase{TStack::Xwayland, TState::Box, test::TCompositorKind::WestonKiosk},
-                    TLossCase{TStack::Native, TState::Paused, test::TCompositorKind::WestonKiosk}),
+                    TLossCase{TStack::Native, TState::Paused, test::TCompositorKind::WestonKiosk},
+                    TLossCase{TStack::Xwayland, TState::Playing, test::TCompositorKind::MutterNested},
+                    TLossCase{TStack::Xwayland, TState::Box, test::TCompositorKind::MutterNested},
+                    TLossCase{TStack::Native, TState::Paused, test::TCompositorKind::MutterNested}),
     [](const testing::TestParamInfo<TLossCase>& Info) {
       return std::string(Info.param.Stack == TStack::X11 ? "Xvfb" : test::CompositorName(Info.param.Kind)) + "_" +
              test::StackName(Info.param.Stack) + "_" + StateName(Info.param.State);

@@ -28,13 +28,17 @@ enum class TEnd { ExitButton, Escape };
 
 // What a later window does to the player.
 enum class TLater {
-  // It stays below: the compositor keeps the full-screen window above.
+  // It stays below: the compositor keeps the player above (sway its
+  // full-screen window, mutter a window in the X11 above state).
   Below,
   // It comes above, and the player is whole again, on top, once it closes:
   // cage shows only its newest window (a kiosk of one program); weston has
   // no "above" state, its desktop shell lowers a full-screen window for the
   // window that takes the focus, and its kiosk shell shows the newest one.
   AboveUntilClosed,
+  // It comes above, and a click on the player brings the player back on
+  // top: mutter lets a Wayland client neither stay above nor raise itself.
+  AboveUntilClicked,
 };
 
 struct TScreenCase {
@@ -144,9 +148,19 @@ TEST_P(WaylandScreen, FullScreenWithTheBarAtTheBottomEdgeAndInputActing) {
         << "the first click on pause did not pause";
   }
 
-  // A later window.
+  // A later window. The picture stands (paused): where the later window
+  // stays below, the screen above the bar (which may hide) shows what it
+  // showed. A window over it changes whole areas (a sum of differences in
+  // the millions); a few pixels drawn again a shade off (seen natively on
+  // sway) do not count.
   std::unique_ptr<test::TDesktopProgram> Later;
+  const ui::TRect AboveBar = ui::TRect::FromBounds(0, 0, W, H - 18);
+  constexpr long Covered = 10000;
+  const auto Unchanged = [&](const test::TScreenImage& Before) {
+    return test::WaitUntil([&] { return test::Difference(Before, P.Grab(), AboveBar) < Covered; }, 3s);
+  };
   if (Pixels) {
+    const test::TScreenImage Before = P.Grab();
     if (Case.Stack == TStack::Xwayland)
       Later = std::make_unique<test::TDesktopProgram>(
           std::vector<std::string>{"xterm", "-geometry", "60x20+100+100", "-title", "Later"}, P.XDisplay());
@@ -155,11 +169,20 @@ TEST_P(WaylandScreen, FullScreenWithTheBarAtTheBottomEdgeAndInputActing) {
                                                       C.ClientEnvironment(false));
     std::this_thread::sleep_for(1500ms);
     if (Case.Later == TLater::AboveUntilClosed) Later.reset();
+    if (Case.Later == TLater::AboveUntilClicked) {
+      EXPECT_GE(test::Difference(Before, P.Grab(), AboveBar), Covered) << "the later window is not shown";
+      P.ClickAt(W / 2, H / 2);
+      EXPECT_TRUE(Unchanged(Before)) << "a click on the player did not bring it back above the later window";
+    }
     // A movement away from the later window brings the bar back where it
     // hides by itself (on a 1024 x 768 output), if the player is on top.
     P.MoveTo(W - 60, H - 120);
     EXPECT_TRUE(BarShown()) << (Case.Later == TLater::Below ? "a later window came above the player"
                                                             : "the player did not come back after a later window");
+    if (Case.Later == TLater::Below) {
+      EXPECT_TRUE(Unchanged(Before)) << "a later window shows over the player: "
+                                     << test::Difference(Before, P.Grab(), AboveBar) << " changed";
+    }
     if (Case.Later == TLater::AboveUntilClosed) {
       EXPECT_TRUE(Whole()) << "after a later window";
     }
@@ -196,7 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TLater::AboveUntilClosed},
         TScreenCase{TCompositorKind::WestonKiosk, TStack::Xwayland, 1024, 768, TEnd::ExitButton,
                     TLater::AboveUntilClosed},
-        TScreenCase{TCompositorKind::WestonKiosk, TStack::Native, 1024, 768, TEnd::Escape, TLater::AboveUntilClosed}),
+        TScreenCase{TCompositorKind::WestonKiosk, TStack::Native, 1024, 768, TEnd::Escape, TLater::AboveUntilClosed},
+        TScreenCase{TCompositorKind::MutterNested, TStack::Xwayland, 1024, 768, TEnd::Escape, TLater::Below},
+        TScreenCase{TCompositorKind::MutterNested, TStack::Xwayland, 1920, 1080, TEnd::ExitButton, TLater::Below},
+        TScreenCase{TCompositorKind::MutterNested, TStack::Native, 1024, 768, TEnd::Escape, TLater::AboveUntilClicked}),
     [](const testing::TestParamInfo<TScreenCase>& Info) {
       return std::string(test::CompositorName(Info.param.Kind)) + "_" + test::StackName(Info.param.Stack) + "_" +
              std::to_string(Info.param.Width) + "x" + std::to_string(Info.param.Height);
