@@ -184,7 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
                              false},
                     TBoxCase{TCompositorKind::WestonKiosk, TStack::Native, 1024, 768, "Return", false, false},
                     TBoxCase{TCompositorKind::MutterNested, TStack::Xwayland, 1024, 768, "Return", false, true},
-                    TBoxCase{TCompositorKind::MutterNested, TStack::Native, 1024, 768, "Escape", false, true}),
+                    TBoxCase{TCompositorKind::MutterNested, TStack::Native, 1024, 768, "Escape", false, true},
+                    TBoxCase{TCompositorKind::Sway, TStack::Native, 1920, 1080, "Return", false, true},
+                    TBoxCase{TCompositorKind::MutterNested, TStack::Xwayland, 1920, 1080, "Escape", false, true}),
     [](const testing::TestParamInfo<TBoxCase>& Info) {
       return std::string(test::CompositorName(Info.param.Kind)) + "_" + test::StackName(Info.param.Stack) + "_" +
              std::to_string(Info.param.Width) + "x" + std::to_string(Info.param.Height);

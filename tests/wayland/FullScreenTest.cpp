@@ -222,7 +222,16 @@ INSTANTIATE_TEST_SUITE_P(
         TScreenCase{TCompositorKind::WestonKiosk, TStack::Native, 1024, 768, TEnd::Escape, TLater::AboveUntilClosed},
         TScreenCase{TCompositorKind::MutterNested, TStack::Xwayland, 1024, 768, TEnd::Escape, TLater::Below},
         TScreenCase{TCompositorKind::MutterNested, TStack::Xwayland, 1920, 1080, TEnd::ExitButton, TLater::Below},
-        TScreenCase{TCompositorKind::MutterNested, TStack::Native, 1024, 768, TEnd::Escape, TLater::AboveUntilClicked}),
+        TScreenCase{TCompositorKind::MutterNested, TStack::Native, 1024, 768, TEnd::Escape, TLater::AboveUntilClicked},
+        // The larger output on the others, each mode once.
+        TScreenCase{TCompositorKind::Cage, TStack::Xwayland, 1920, 1080, TEnd::ExitButton, TLater::AboveUntilClosed},
+        TScreenCase{TCompositorKind::Cage, TStack::Native, 1920, 1080, TEnd::Escape, TLater::AboveUntilClosed},
+        TScreenCase{TCompositorKind::WestonDesktop, TStack::Native, 1920, 1080, TEnd::Escape, TLater::AboveUntilClosed},
+        TScreenCase{TCompositorKind::WestonKiosk, TStack::Xwayland, 1920, 1080, TEnd::Escape, TLater::AboveUntilClosed},
+        TScreenCase{TCompositorKind::WestonKiosk, TStack::Native, 1920, 1080, TEnd::ExitButton,
+                    TLater::AboveUntilClosed},
+        TScreenCase{TCompositorKind::MutterNested, TStack::Native, 1920, 1080, TEnd::ExitButton,
+                    TLater::AboveUntilClicked}),
     [](const testing::TestParamInfo<TScreenCase>& Info) {
       return std::string(test::CompositorName(Info.param.Kind)) + "_" + test::StackName(Info.param.Stack) + "_" +
              std::to_string(Info.param.Width) + "x" + std::to_string(Info.param.Height);
