@@ -156,12 +156,22 @@ TEST_P(WaylandBox, AppearsCentredAndIsAnswered) {
       EXPECT_NEAR(At.X + At.W / 2, Case.Width / 2, Case.SlackX);
       EXPECT_NEAR(At.Y + At.H / 2, Case.Height / 2, Case.SlackY);
     }
-    Previous = At;
     // OK: 75 x 23, centred across, 12 pixels above the bottom. The click
-    // comes once the button is on the screen, as a user's would.
-    const int OkX = At.X + At.W / 2, OkY = At.Y + At.H - 12 - 11;
-    EXPECT_TRUE(test::WaitUntil([&] { return (P.Grab().Pixel(OkX - 30, OkY) & 0xFFFFFF) == 0xE1E1E1; }, 5s))
-        << "the OK button is not drawn";
+    // comes once the button is on the screen, as a user's would. The place
+    // is taken again meanwhile: a grab may catch the box before it is whole
+    // on the screen, with a part of its face only (a 32-pixel square seen).
+    int OkX = 0, OkY = 0;
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+          const TPlace Now = PlaceOf(P, Step.Title);
+          if (Now.Found && Now.W < 600 && Now.H < 300) At = Now;
+          OkX = At.X + At.W / 2;
+          OkY = At.Y + At.H - 12 - 11;
+          return (P.Grab().Pixel(OkX - 30, OkY) & 0xFFFFFF) == 0xE1E1E1;
+        },
+        5s))
+        << "the OK button is not drawn: the box at " << At.X << "," << At.Y << " size " << At.W << "x" << At.H;
+    Previous = At;
     if (Step.Click && Case.ClickAnswers)
       P.ClickAt(OkX, OkY);
     else
