@@ -454,9 +454,9 @@ void TMpvDevice::Open(const std::string& Path) {
   // when FILE_LOADED arrives and the first picture is up at the first
   // PLAYBACK_RESTART; END_FILE before that is a failure, whatever its reason.
   // A refusal at the preloaded hook ends the wait at once.
-  const bool Settled = WaitUntil(NowMs() + FOpenTimeoutMs, [this] {
-    return FFile.Ended || !FFile.Refusal.empty() || (FFile.Loaded && FFile.Restarts > 0);
-  });
+  const std::int64_t Deadline = NowMs() + FOpenTimeoutMs;
+  const bool Settled = WaitUntil(
+      Deadline, [this] { return FFile.Ended || !FFile.Refusal.empty() || (FFile.Loaded && FFile.Restarts > 0); });
   if (!FFile.Refusal.empty()) FailOpen(FFile.Refusal);
   if (FFile.Ended) {
     if (FFile.EndReason == MPV_END_FILE_REASON_REDIRECT) FailOpen("Not a media file (a playlist)");
@@ -466,6 +466,11 @@ void TMpvDevice::Open(const std::string& Path) {
   if (!Settled) FailOpen("The media did not open in time");
   const std::string Unplayable = CheckPlayable();
   if (!Unplayable.empty()) FailOpen(Unplayable);
+  // The first picture is rendered before Open returns, so that it is there
+  // to be shown at once: PLAYBACK_RESTART may come before the renderer's
+  // update for it (seen on a loaded machine). Should it not come in time,
+  // the next Pump renders it.
+  if (FFile.HasVideo) WaitUntil(Deadline, [this] { return FFile.HasFrame; });
 
   FFile.Open = true;
   FFile.Stopped = true;
