@@ -489,6 +489,37 @@ double Level(TMpvDevice& Device) {
 // The level of the picture at or after Ms: a frame lasts 40 ms, 0.46 levels.
 constexpr double LevelTolerance = 1.5;
 
+// At the end the last picture is already shown. The window seeks to the
+// length there on every play to the end; that keeps the picture, stopped at
+// the length, without decoding the last group of pictures again (up to 250
+// of them) to make the same picture anew.
+TEST_F(MpvDeviceTest, SeekToTheLengthAtTheEndKeepsTheLastPicture) {
+  OpenClip(TClip::LongGop);
+  const std::int32_t Length = Device.Length();
+  Device.Seek(Length - 300);
+  Device.Play();
+  ASSERT_TRUE(PumpUntil([&] { return Device.Mode() == media::dmStopped; }, 5000)) << "the end never came";
+  PumpFor(200);
+  const std::uint64_t Serial = Device.FrameSerial();
+  const double LastLevel = Level(Device);
+  for (std::int32_t Target : {Length, Length + 5000}) {
+    SCOPED_TRACE(Target);
+    Device.Seek(Target);
+    EXPECT_EQ(Device.Position(), Length);
+    EXPECT_EQ(Device.Mode(), media::dmStopped);
+    PumpFor(200);
+    EXPECT_EQ(Device.FrameSerial(), Serial) << "the last picture was decoded and rendered again";
+    EXPECT_EQ(Level(Device), LastLevel);
+  }
+  // Anywhere else a seek still goes there, and playback goes on from it.
+  Device.Seek(Length - 1000);
+  EXPECT_EQ(Device.Position(), Length - 1000);
+  EXPECT_GT(Device.FrameSerial(), Serial);
+  Device.Play();
+  ASSERT_TRUE(PumpUntil([&] { return Device.Mode() == media::dmStopped; }, 5000)) << "the end never came again";
+  EXPECT_EQ(Device.Position(), Length);
+}
+
 // SeekFast ends on the exact picture of its target, shown through Pump,
 // while the device reads stopped on the target throughout; nothing moves
 // afterwards.

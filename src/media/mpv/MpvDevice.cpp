@@ -583,7 +583,19 @@ std::int32_t TMpvDevice::SeekAndWait(std::int32_t PositionMs, const char* Flags)
 }
 
 void TMpvDevice::Seek(std::int32_t PositionMs) {
-  if (FFile.Open) SeekAndWait(PositionMs, "absolute+exact");
+  if (!FFile.Open) return;
+  // At the end mpv already shows the last picture (keep-open), which is the
+  // picture of any target at or past the length. An exact seek there would
+  // decode the whole last group of pictures again to show it once more: at
+  // 3840 x 2160 that was a sixth of a 10-s clip's decoding, made by the
+  // window's own end handling on every play to the end.
+  if (PositionMs >= Length() && !FFile.Ended && !FFile.ExactPending && EofReached()) {
+    SetPause(true);
+    FFile.Stopped = true;
+    FFile.PositionOverride = Length();
+    return;
+  }
+  SeekAndWait(PositionMs, "absolute+exact");
 }
 
 void TMpvDevice::SeekFast(std::int32_t PositionMs) {
