@@ -14,7 +14,9 @@
 // - Pause returns with Mode() already reading paused.
 // - Seek always runs, also to the current position; it waits until the
 //   seek is done and leaves the device stopped with Position() exactly the
-//   target until something moves it.
+//   target until something moves it. At the end of the media a seek to the
+//   length (or past it) keeps the last picture shown, as it is that
+//   target's picture, rather than making it again.
 // - SeekFast is the seek for a drag in progress, where a seek follows every
 //   movement of the pointer. It leaves the device as Seek does (stopped,
 //   Position() exactly the target), but returns as soon as a picture near the
