@@ -193,7 +193,16 @@ TEST_P(RealWindowPath, AtTheEndTheBarIsUpAndPlayStartsAgain) {
   ASSERT_TRUE(P.PictureMoves(VideoArea1024));
   EXPECT_TRUE(P.PictureStill(VideoArea1024, 10s));
   std::this_thread::sleep_for(3500ms);
-  EXPECT_TRUE(P.BarShown(P.Grab())) << "the bar is not up at the end";
+  const test::TScreenImage End = P.Grab();
+  EXPECT_TRUE(P.BarShown(End)) << "the bar is not up at the end";
+  // The standing picture is the clip's last one (a test pattern, nearly all
+  // of it coloured), not a cleared or black panel.
+  long Dark = 0;
+  long Sampled = 0;
+  for (int Y = VideoArea1024.Top; Y < VideoArea1024.Bottom; Y += 8)
+    for (int X = VideoArea1024.Left; X < VideoArea1024.Right; X += 8, ++Sampled)
+      if ((End.Pixel(X, Y) & 0xffffffu) == 0) ++Dark;
+  EXPECT_LT(Dark, Sampled / 10) << "no picture stands at the end";
   EXPECT_TRUE(P.Player->Running());
   P.ClickAt(14, 759);
   EXPECT_TRUE(P.PictureMoves(VideoArea1024)) << "play after the end did not start again";
